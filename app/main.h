@@ -1,0 +1,178 @@
+// The main window: controls, connection state, the activity log and every command of the utility.
+// Its methods live in files by concern: MainForm.cpp (construction, lifecycle), MainFormLayout.cpp
+// (controls), ActivityLog.cpp, ControlState.cpp, Connection.cpp, Transfer.cpp, GenericCommands.cpp,
+// EepromCommands.cpp, Polling.cpp, PinControls.cpp, BufferCommands.cpp, DialogCommands.cpp.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "adapter/AdapterSettings.h"
+#include "adapter/HidSmbus.h"
+#include "platform/DeviceNotify.h"
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QTimer;
+class QAction;
+class THexEdit;
+class TMyMemo;
+class TStatusBar;
+class TFileDialog;
+
+// 0x00BBGGRR, as the log's callers pass it.
+using TColor = std::uint32_t;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clRed = 0x0000FF;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(QWidget* owner = nullptr);
+    ~TMainForm() override;
+
+    // --- controls (names and kinds of the window's design) ---
+    QGroupBox* GroupBox6 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* StaticText4 = nullptr;
+    QGroupBox* GroupBox5 = nullptr;
+    QRadioButton* RadioButton5 = nullptr;
+    QRadioButton* RadioButton6 = nullptr;
+    QGroupBox* GroupBox3 = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QGroupBox* GroupBox4 = nullptr;
+    QCheckBox* CheckBox2 = nullptr;
+    QCheckBox* CheckBox3 = nullptr;
+    QGroupBox* GroupBox7 = nullptr;
+    QCheckBox* CheckBox4 = nullptr;
+    THexEdit* HexEdit3 = nullptr;
+    QLabel* StaticText5 = nullptr;
+    QPushButton* Button7 = nullptr;
+    QPushButton* Button8 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button6 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+
+    QGroupBox* GroupBox1 = nullptr;
+    QLabel* StaticText1 = nullptr;
+    THexEdit* HexEdit1 = nullptr;
+    QLabel* StaticText2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button14 = nullptr;
+    QPushButton* Button13 = nullptr;
+    QLabel* Label34 = nullptr;
+    QLabel* Label35 = nullptr;
+    TMyMemo* MyMemo2 = nullptr;
+
+    QGroupBox* GroupBox2 = nullptr;
+    QLabel* StaticText3 = nullptr;
+    THexEdit* HexEdit2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button16 = nullptr;
+    QPushButton* Button17 = nullptr;
+    QLabel* Label37 = nullptr;
+    QLabel* Label38 = nullptr;
+    TMyMemo* MyMemo1 = nullptr;
+
+    QTextEdit* RichEdit1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    TStatusBar* StatusBar1 = nullptr;
+
+    TFileDialog* SaveDialog1 = nullptr;
+    TFileDialog* OpenDialog1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* Save2 = nullptr;
+    QMenu* PopupMenu2 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* N2 = nullptr;
+    QAction* N3 = nullptr;
+    QMenu* PopupMenu3 = nullptr;
+    QAction* N4 = nullptr;
+    QAction* N5 = nullptr;
+    QAction* N6 = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    // --- state owned by the window ---
+    bool connected = false;
+    bool polling = false;
+    HID_SMBUS_DEVICE deviceHandle = 0;
+    AdapterSettings settings{};
+    std::uint32_t sentCount = 0;
+    platform::HDEVNOTIFY notifyHandle = 0;
+
+    // --- the window's own methods ---
+    void AddLog(const QString& text, TColor color);
+    void LoadDefaultSettings();
+    void UpdateControlState();
+    void UpdateStatusBar();
+    bool FindAdapter(std::uint32_t& deviceIndex);
+    void RegisterDeviceNotify();
+    void UnregisterDeviceNotify();
+    void OnDeviceChange(std::uint32_t event, const platform::DEV_BROADCAST_HDR* broadcast);
+    bool TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* data, std::uint16_t length);
+    bool TransferRead(std::uint8_t slaveAddress, std::uint8_t* destination, std::uint16_t count,
+                      std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
+    void EepromRead();
+    void EepromWrite();
+
+public slots:
+    // --- event handlers ---
+    void FormCreate();
+    void FormClose();
+    void FormDestroy();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button13Click();
+    void Button14Click();
+    void Button16Click();
+    void Button17Click();
+    void Save1Click();
+    void Save2Click();
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    void N6Click();
+    void CheckBox2Click();
+    void CheckBox3Click();
+    void CheckBox4Click();
+    void HexEdit3Change();
+    void MyMemo1Change();
+    void MyMemo2Change();
+    void Timer1Timer();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void CreateControls();
+};
+
+// The one main window of the running program (assigned before the window's start-up code runs).
+extern TMainForm* MainForm;

@@ -1,0 +1,6 @@
+#include "app/main.h"
+
+void TMainForm::UpdateControlState() {}
+
+void TMainForm::UpdateStatusBar() {}
+

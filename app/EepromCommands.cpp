@@ -1,0 +1,6 @@
+#include "app/main.h"
+
+void TMainForm::EepromRead() {}
+
+void TMainForm::EepromWrite() {}
+

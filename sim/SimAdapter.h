@@ -1,0 +1,94 @@
+// One simulated adapter: the bridge chip with its virtual I2C bus. It answers the chip's HID reports
+// (the backend's connections hand them over) and drives the slaves on its bus with realistic timing.
+// The methods below are what a test or the demo uses to set up the bus, look at what the chip was told,
+// and inject faults.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/SimSlave.h"
+
+namespace sim {
+
+// One request that reached the bus.
+struct BusTransaction {
+    std::uint8_t slaveAddress;          // 8-bit form, as in the request
+    std::vector<std::uint8_t> written;  // data of a write, target address of an address-then-read
+    std::uint16_t readCount;            // 0 for a write
+    bool acknowledged;                  // the slave acknowledged its address (at some attempt)
+};
+
+// What the chip holds for its GPIO pins.
+struct GpioState {
+    std::uint8_t direction;  // bit n = 1: pin n is an output
+    std::uint8_t mode;       // bit n = 1: push-pull
+    std::uint8_t special;    // bit 0: clock output on pin 7
+    std::uint8_t divider;
+    std::uint8_t latch;      // pin levels
+};
+
+// The chip's bus settings (report 0x06).
+struct SmbusConfig {
+    std::uint32_t bitRate;
+    std::uint8_t address;
+    bool autoReadRespond;
+    std::uint16_t writeTimeoutMs;
+    std::uint16_t readTimeoutMs;
+    bool sclLowTimeout;
+    std::uint16_t retries;
+};
+
+class SimBackend;
+struct SimWorld;
+
+class SimAdapter {
+public:
+    // Power-on values of the chip's RAM settings, restored by a reset.
+    static GpioState powerOnGpio();
+    static SmbusConfig powerOnSmbusConfig();
+
+    ~SimAdapter();
+    SimAdapter(const SimAdapter&) = delete;
+    SimAdapter& operator=(const SimAdapter&) = delete;
+
+    // "hid#vid_10c4&pid_ea90#sim<N>", lower-case; the same string the hot-plug notices carry.
+    const std::string& path() const;
+    bool plugged() const;
+    std::u16string serial() const;
+    void setSerial(std::u16string serial);
+
+    void addSlave(std::shared_ptr<SimSlave> slave);
+    const std::vector<BusTransaction>& busLog() const;
+    void clearBusLog();
+
+    GpioState gpio() const;
+    void setGpio(GpioState state);
+    SmbusConfig smbusConfig() const;
+    int configWrites() const;  // GPIO configuration set reports received
+
+    // ---- Faults ----
+    // That report (feature get or set, or interrupt OUT) fails with -1, `times` times (-1: until cleared with 0).
+    void failReport(std::uint8_t reportId, int times = -1);
+    // Transfers stay busy (read or write in progress) for ever, until switched off or cancelled.
+    void stallTransfers(bool stall);
+    // The next `times` answers (interrupt IN reports) with that ID are lost on the way.
+    void dropAnswers(std::uint8_t reportId, int times = 1);
+    // The adapter is unplugged while the next transfer runs: its request is accepted, then the device goes.
+    void unplugDuringNextTransfer();
+    // The next transfer ends, at its usual time, in the error state with this status1; a read still fills
+    // the chip's buffer when stillDeliverData is true.
+    void forceTransferError(std::uint8_t status1, bool stillDeliverData);
+
+private:
+    friend class SimBackend;
+    friend class SimConnection;
+    struct State;
+    SimAdapter(std::shared_ptr<SimWorld> world, std::string path, std::u16string serial);
+    std::shared_ptr<SimWorld> world_;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace sim

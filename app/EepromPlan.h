@@ -1,0 +1,53 @@
+// Request planning for 24Cxx serial EEPROMs: which slave address, which address bytes and which slice of
+// the data each bus request carries. Pure functions of the part type, the start address and the length;
+// the window's EEPROM commands only walk the plan through the transfer engine.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace eeprom {
+
+// The 13 part types of the type list, in list order ("24C01" .. "24C4096").
+constexpr int kTypeCount = 13;
+// Largest single read request the bridge takes.
+constexpr std::uint16_t kReadRequestBytes = 512;
+// Largest write page used: longer pages of the table are written 32 bytes at a time.
+constexpr std::uint16_t kMaxWritePageBytes = 32;
+
+// Name of the part at typeIndex (UTF-8), or nullptr outside 0..kTypeCount-1.
+const char* TypeName(int typeIndex);
+// The part's page size as the table keeps it (8 .. 256 bytes); indices outside the table are clamped.
+std::uint16_t TablePageBytes(int typeIndex);
+// The page size a write uses: the table's page capped at kMaxWritePageBytes.
+std::uint16_t WritePageBytes(int typeIndex);
+// Address bytes of a read: the five small parts take one, the others two.
+int ReadAddressByteCount(int typeIndex);
+// Address bytes of a write: pages of 16 bytes or less mean a one-address-byte part.
+int WriteAddressByteCount(int typeIndex);
+
+// One bus request of an EEPROM transfer.
+struct Request {
+    std::uint32_t memoryAddress = 0;   // running address the request starts at (may pass 0xFFFF)
+    std::uint32_t dataOffset = 0;      // offset of its first byte in the caller's data or destination
+    std::uint16_t dataBytes = 0;       // data bytes carried (read count or write payload)
+    std::uint8_t slaveAddress = 0;     // base slave address with the block-select bits ORed in
+    std::uint8_t addressByteCount = 0; // 1 or 2
+    std::uint8_t addressBytes[2] = {0, 0};  // high byte first when there are two
+};
+
+// Slave address and address bytes for a request starting at memoryAddress. With one address byte,
+// address bits 8-10 go to slave bits 1-3; with two, address bits 16-18 do. Higher bits are dropped.
+Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddress, int addressByteCount);
+
+// Reads of at most kReadRequestBytes each, back to back from startAddress. Only the start of a request
+// sets its block-select bits, so a request may run on past a block boundary.
+std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+                              std::uint32_t lengthBytes);
+
+// Writes that never cross a write page: first the rest of a partly covered page, then whole pages, then
+// what remains.
+std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+                               std::uint32_t lengthBytes);
+
+}  // namespace eeprom

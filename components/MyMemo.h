@@ -1,0 +1,131 @@
+// TMyMemo: a text view that owns a byte buffer and shows it either as hex rows (STYLE_HEX), in which the
+// user edits the bytes digit by digit, or as code-page text (STYLE_TXT), an ordinary text editor whose text
+// becomes the buffer again when the hex style returns.
+//
+// The rest of the program exchanges bytes only through AddBuf / GetBuf / GetBufSize / Clear and the file
+// operations; it never reads the text. Row geometry and caret rules are in MemoGeometry.h.
+#pragma once
+
+#include <QPlainTextEdit>
+#include <QString>
+#include <memory>
+
+#include "components/MemoGeometry.h"
+
+class QMimeData;
+
+class TMyMemo : public QPlainTextEdit {
+    Q_OBJECT
+    Q_PROPERTY(TBytesOfEachLine BytesOfEachLine READ BytesOfEachLine WRITE setBytesOfEachLine)
+    Q_PROPERTY(TDisplayStyle DisplayStyle READ DisplayStyle WRITE setDisplayStyle)
+
+public:
+    explicit TMyMemo(QWidget* owner = nullptr);
+    ~TMyMemo() override;
+
+    // Row width in the hex style; setting it does not re-render (it takes effect at the next rendering).
+    TBytesOfEachLine BytesOfEachLine() const { return FBytesOfEachLine; }
+    void setBytesOfEachLine(TBytesOfEachLine value) { FBytesOfEachLine = value; }
+
+    // The style property alone: setting it does not re-render. SetDisplayStyle sets it and renders.
+    TDisplayStyle DisplayStyle() const { return FDisplayStyle; }
+    void setDisplayStyle(TDisplayStyle value) { FDisplayStyle = value; }
+    void SetDisplayStyle(TDisplayStyle style);
+
+    // --- buffer ---
+    // Appends count bytes and re-renders from the last row that held text; raises OnChange.
+    void AddBuf(const unsigned char* data, unsigned long count);
+    // The buffer (null when empty). Valid until the next change of the buffer; the memo owns it.
+    unsigned char* GetBuf() const { return FBuf.get(); }
+    unsigned long GetBufSize() const { return FBufSize; }
+    // Empties buffer and text. Raises no OnChange: callers refresh what they show themselves.
+    void Clear();
+    // The user has edited the text in the text style; the buffer is rebuilt from it before the next hex view.
+    bool TextIsDirty() const { return FDirty; }
+
+    // --- renderings ---
+    void DisplayString();      // the whole buffer in the current style
+    void DisplayHexString();   // the whole buffer as hex rows
+    void DisplayTextString();  // the whole buffer as code-page text
+    // Writes the full row that starts at byte position into out (its line break included).
+    void FormatHexString(QString& out, unsigned long position, unsigned char bytesPerRow) const;
+    // Re-renders the hex rows from firstRow to the end, leaving earlier lines untouched; raises OnChange.
+    void UpdateLines(unsigned long firstRow);
+    // Rebuilds the buffer from the text in the code page (line breaks become 0x0D 0x0A).
+    void UpdateBuf();
+    // Code-page bytes to text; zero bytes are shown as '.' (changed in the array given) and make the
+    // memo read-only until the next hex rendering.
+    QString Byte2ToTChar(unsigned char* bytes, unsigned long count);
+    int GetFontAveWidth() const;
+
+    // --- files: raw bytes, whole file at once ---
+    // Replaces the buffer with the file's bytes and renders it. False, changing nothing, when the file
+    // cannot be opened or read.
+    bool LoadFromFile(const QString& fileName);
+    // Writes the buffer to the file, replacing it only once the new content is complete. False when it
+    // cannot be written (an existing file then stays as it was).
+    bool SaveToFile(const QString& fileName);
+
+    // Scrolls the view to its last line.
+    void ScrollToBottom();
+
+signals:
+    // Raised on every change of the content except Clear, and on every edit the user makes.
+    void OnChange();
+
+protected:
+    // Sets FDirty in the text style, then raises OnChange.
+    virtual void Change();
+
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    class TChangeGuard;
+
+    // Key handling of the hex style, split as the base control splits it: navigation keys, then characters.
+    bool KeyDown(QKeyEvent* e);
+    void KeyPress(QChar c);
+    static bool IsHexKey(QChar& c);
+
+    // Posted to the memo itself and handled after the current event.
+    void PostCaretNext(int deltaColumns);
+    void PostCharChange(int column, int line);
+    void PostSpace();
+    void PostEnter();
+    void CaretNext(int deltaColumns);
+    void CaretPre();
+    void CharChange(int column, int line);
+
+    void PeplaceChar(int line, int byteInRow, unsigned char value);
+    void AddChar(unsigned char value);
+    void DeleteChar(unsigned long column, unsigned long line, bool forward);
+
+    bool PasteHex(const QString& text);
+
+    // Caret as (column, line); setting it removes any selection.
+    memo::Caret CaretPos() const;
+    void SetCaretPos(memo::Caret at);
+    int CaretLineLength() const;
+    int LinesHoldingText() const;
+    memo::RowGeometry Geometry() const { return memo::GeometryOf(FBytesOfEachLine); }
+    QString RenderHexRows(unsigned long firstRow) const;
+    void ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long size);
+    void OnTextChanged();
+
+    bool FDirty = false;
+    TBytesOfEachLine FBytesOfEachLine = LEN_EIGHT;
+    TDisplayStyle FDisplayStyle = STYLE_HEX;
+    std::unique_ptr<unsigned char[]> FBuf;
+    unsigned long FBufSize = 0;
+    int FInternalEdit = 0;  // > 0 while the memo itself changes the text (OnChange is then raised explicitly)
+};

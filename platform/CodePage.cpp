@@ -119,9 +119,8 @@ bool SetAnsiCodePage(const QByteArray& charset)
     return true;
 }
 
-QByteArray toAnsi(const QString& text)
+QByteArray toCharset(const QString& text, const QByteArray& charset)
 {
-    const QByteArray charset = AnsiCodePage();
     const QByteArray utf8 = text.toUtf8();  // lone surrogates come out as replacement characters
     if (IsUtf8(charset))
         return utf8;
@@ -131,15 +130,24 @@ QByteArray toAnsi(const QString& text)
     return converter.run(utf8, QByteArrayLiteral("?"), Utf8SequenceLength);
 }
 
-QString fromAnsi(const QByteArray& bytes)
+QString fromCharset(const QByteArray& bytes, const QByteArray& charset)
 {
-    const QByteArray charset = AnsiCodePage();
     if (IsUtf8(charset))
         return QString::fromUtf8(bytes);
     Converter converter(kUtf8, charset);
     if (!converter.valid())
         return QString::fromUtf8(bytes);
     return QString::fromUtf8(converter.run(bytes, QByteArrayLiteral("\xEF\xBF\xBD"), OneByte));
+}
+
+QByteArray toAnsi(const QString& text)
+{
+    return toCharset(text, AnsiCodePage());
+}
+
+QString fromAnsi(const QByteArray& bytes)
+{
+    return fromCharset(bytes, AnsiCodePage());
 }
 
 }  // namespace platform

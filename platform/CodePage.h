@@ -18,4 +18,9 @@ bool SetAnsiCodePage(const QByteArray& charset);
 QByteArray toAnsi(const QString& text);
 QString fromAnsi(const QByteArray& bytes);
 
+// The same conversions for a named charset, e.g. the GBK byte strings that message-box texts are kept in.
+// An unknown charset name is taken as UTF-8.
+QByteArray toCharset(const QString& text, const QByteArray& charset);
+QString fromCharset(const QByteArray& bytes, const QByteArray& charset);
+
 }  // namespace platform

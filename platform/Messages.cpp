@@ -1,0 +1,54 @@
+#include "platform/Messages.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include "platform/CodePage.h"
+
+namespace platform {
+namespace {
+
+MessagePresenter& CustomPresenter()
+{
+    static MessagePresenter presenter;
+    return presenter;
+}
+
+void Present(QMessageBox::Icon icon, const QString& text)
+{
+    const QString title = MessageTitle();
+    if (const MessagePresenter& presenter = CustomPresenter()) {
+        presenter(title, text);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+void SetMessagePresenter(MessagePresenter presenter)
+{
+    CustomPresenter() = std::move(presenter);
+}
+
+QString MessageTitle()
+{
+    return QGuiApplication::applicationDisplayName();
+}
+
+void ShowMessage(const QByteArray& gbkText)
+{
+    Present(QMessageBox::NoIcon, fromCharset(gbkText, QByteArrayLiteral("GBK")));
+}
+
+void ShowErrorMessage(const QString& message)
+{
+    QString text = message;
+    // The class library's rule: a message that ends in a character above '.' gets a full stop.
+    if (!text.isEmpty() && text.back() > QChar(u'.'))
+        text += u'.';
+    Present(QMessageBox::Critical, text);
+}
+
+}  // namespace platform

@@ -1,8 +1,84 @@
+// The activity log: dated lines in blue or red at the bottom of the window, cleared or exported from its
+// context menu.
 #include "app/main.h"
 
-void TMainForm::AddLog(const QString&, TColor) {}
+#include <QDate>
+#include <QLocale>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTime>
 
-void TMainForm::Save1Click() {}
+#include "platform/CodePage.h"
+#include "platform/FileDialog.h"
 
-void TMainForm::Save2Click() {}
+namespace {
 
+// The system's long time format (hours, minutes, seconds) without the time-zone name that Qt's long
+// format carries.
+QString longTimeFormat() {
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (!quoted && c == QLatin1Char('t'))
+            continue;
+        result.append(c);
+    }
+    return result.trimmed();
+}
+
+}  // namespace
+
+void TMainForm::AddLog(const QString& text, TColor color) {
+    const QTime time = QTime::currentTime();
+    const QDate date = QDate::currentDate();
+    const QLocale locale = QLocale::system();
+    const QString prefix = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
+                           locale.toString(time, longTimeFormat()) + QStringLiteral("  ");
+    const QString line = platform::fromAnsi(platform::toAnsi(prefix) + platform::toAnsi(text));
+
+    QTextCharFormat format;
+    format.setForeground(TColorToQColor(color));
+    format.setProperty(LogColorProperty, color);
+    QTextCursor cursor(RichEdit1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!RichEdit1->document()->isEmpty())
+        cursor.insertBlock();
+    cursor.setBlockCharFormat(format);
+    cursor.insertText(line, format);
+    RichEdit1->setCurrentCharFormat(format);
+
+    QScrollBar* scroll = RichEdit1->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+}
+
+void TMainForm::Save1Click() { RichEdit1->clear(); }
+
+void TMainForm::Save2Click() {
+    SaveDialog1->Filter = QStringLiteral("txt file (*.txt)|*.txt|all file (*.*)|*.*");
+    if (!SaveDialog1->Execute())
+        return;
+    QString fileName = SaveDialog1->FileName;
+    // The extension test is on the code-page bytes and case-sensitive: "a.TXT" becomes "a.TXT.txt".
+    if (!platform::toAnsi(fileName).contains(".txt"))
+        fileName += QStringLiteral(".txt");
+
+    // Every line ends with a line break, so the file is the lines one after another and an empty log is
+    // an empty file.
+    QString text;
+    if (!RichEdit1->document()->isEmpty()) {
+        for (QTextBlock block = RichEdit1->document()->begin(); block.isValid(); block = block.next())
+            text += block.text() + QLatin1Char('\n');
+    }
+    const QByteArray bytes = platform::toAnsi(text);
+
+    QSaveFile file(fileName);
+    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    if (!written)
+        AddLog(u"导出信息失败: "_qs + fileName, clRed);
+}

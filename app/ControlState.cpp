@@ -1,6 +1,61 @@
+// Keeping the controls, the window title and the status bar in step with the connection and the settings.
 #include "app/main.h"
 
-void TMainForm::UpdateControlState() {}
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QGroupBox>
+#include <QTimer>
+#include <cstring>
 
-void TMainForm::UpdateStatusBar() {}
+#include "app/StatusBar.h"
+#include "platform/CodePage.h"
 
+namespace {
+
+constexpr std::uint8_t kPin5 = 1u << 5;
+constexpr std::uint8_t kClockOutputOn = 1u << 0;
+
+void setEnabledInOrder(std::initializer_list<QWidget*> controls, bool enabled) {
+    for (QWidget* control : controls)
+        control->setEnabled(enabled);
+}
+
+}  // namespace
+
+// The pin and clock boxes are set here with setChecked/setText, which raise neither `clicked` nor
+// `textEdited`, the only signals their handlers listen to: what this method shows is what the adapter
+// reported, so it is never sent back to the adapter.
+void TMainForm::UpdateControlState() {
+    if (connected) {
+        Button7->setText(u"断开"_qs);
+        setEnabledInOrder({Button1, Button2, Button6, GroupBox4, GroupBox7}, true);
+        CheckBox3->setChecked((settings.gpioLatch & kPin5) != 0);
+        const bool pin5IsOutput = (settings.gpioDirection & kPin5) != 0;
+        CheckBox2->setChecked(pin5IsOutput);
+        CheckBox3->setEnabled(pin5IsOutput);
+        const bool clockOn = (settings.gpioSpecial & kClockOutputOn) != 0;
+        CheckBox4->setChecked(clockOn);
+        // HEXEDIT3_PENDING
+        Button1->setText(polling ? u"结束轮询"_qs : u"开始轮询"_qs);
+        const QByteArray serial(settings.serialString, int(strnlen(settings.serialString, sizeof settings.serialString)));
+        setWindowTitle(u"MERIVAX适配器<"_qs + platform::fromAnsi(serial) + QLatin1Char('>'));
+    } else {
+        Timer1->stop();
+        polling = false;
+        Button1->setText(u"开始轮询"_qs);
+        Button7->setText(u"连接"_qs);
+        setEnabledInOrder({Button1, Button2, Button6, GroupBox4, GroupBox7}, false);
+        setWindowTitle(u"MERIVAX适配器"_qs);
+    }
+}
+
+void TMainForm::UpdateStatusBar() {
+    StatusBar1->setPanelText(0, connected ? u"设备已连接  |"_qs : u"设备未连接"_qs);
+    StatusBar1->setPanelText(1, QString::asprintf("设备地址:0x%02X", unsigned(settings.slaveAddress)));
+    StatusBar1->setPanelText(2, QString::asprintf("频率:%uKHz", unsigned(settings.bitRate / 1000u)));
+    StatusBar1->setPanelText(3, QString::asprintf("读超时:%dms", int(settings.readTimeout)));
+    StatusBar1->setPanelText(4, QString::asprintf("写超时:%dms", int(settings.writeTimeout)));
+    StatusBar1->setPanelText(5, QString::asprintf("重试次数:%d", int(settings.transferRetries)));
+    StatusBar1->setPanelText(6, settings.sclLowTimeout ? u"SCL Low Timeout: 允许"_qs : u"SCL Low Timeout: 禁止"_qs);
+}

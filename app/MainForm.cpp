@@ -1,15 +1,123 @@
+// Construction, start-up, close and tear-down of the main window, and the routing of device notices.
 #include "app/main.h"
 
 #include <QCloseEvent>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QScreen>
 
 TMainForm* MainForm = nullptr;
 
-TMainForm::TMainForm(QWidget* owner) : QWidget(owner) { CreateControls(); }
-TMainForm::~TMainForm() = default;
-void TMainForm::LoadDefaultSettings() {}
-void TMainForm::FormCreate() {}
-void TMainForm::FormClose() {}
-void TMainForm::FormDestroy() {}
+namespace {
+
+constexpr int kClientWidthPx = 805;
+constexpr int kClientHeightPx = 502;
+constexpr QRgb kBtnHighlight = 0xFFFFFF;  // the platform's clBtnHighlight
+
+// The window icon: a small adapter with its I2C label, drawn here so that no image file is needed.
+QIcon adapterIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x20, 0x3A, 0x70), 1.5));
+    painter.setBrush(QColor(0x2F, 0x6F, 0xC8));
+    painter.drawRoundedRect(QRectF(2.5, 6.5, 27, 19), 3, 3);
+    painter.setBrush(QColor(0xB0, 0xB0, 0xB0));
+    painter.drawRect(QRectF(11.5, 1.5, 9, 5));  // the USB plug
+    painter.setPen(Qt::white);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRectF(2, 6, 28, 20), Qt::AlignCenter, QStringLiteral("I2C"));
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QFont windowFont() {
+    // Tahoma where it is installed; otherwise the nearest sans, with a CJK face for the Chinese texts.
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setPixelSize(11);
+    return font;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(u"MERIVAX适配器"_qs);
+    setWindowIcon(adapterIcon());
+    setFont(windowFont());
+    QPalette background = palette();
+    background.setColor(QPalette::Window, QColor(kBtnHighlight));
+    setPalette(background);
+    setAutoFillBackground(true);
+    resize(kClientWidthPx, kClientHeightPx);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    CreateControls();
+    ConnectHandlers();
+    connected = false;
+    polling = false;
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::LoadDefaultSettings() {
+    settings.slaveAddress = defaults::kSlaveAddress;
+    settings.bitRate = defaults::kBitRate;
+    settings.readTimeout = defaults::kReadTimeout;
+    settings.writeTimeout = defaults::kWriteTimeout;
+    settings.transferRetries = defaults::kTransferRetries;
+    settings.autoReadRespond = defaults::kAutoReadRespond;
+    settings.sclLowTimeout = defaults::kSclLowTimeout;
+}
+
+void TMainForm::FormCreate() {
+    AddLog(u"欢迎使用MERIVAX适配器"_qs, clBlue);
+    LoadDefaultSettings();
+    RegisterDeviceNotify();
+    UpdateControlState();
+    UpdateStatusBar();
+    sentCount = 0;
+}
+
+void TMainForm::FormClose() { AddLog(u"设备已关闭"_qs, clBlue); }
+
+void TMainForm::FormDestroy() {
+    if (formDestroyed)
+        return;
+    formDestroyed = true;
+    HID_SMBUS_BOOL opened = 0;
+    if (HidSmbus_IsOpened(deviceHandle, &opened) == HID_SMBUS_SUCCESS && opened)
+        HidSmbus_Close(deviceHandle);  // a failed close at exit is not reported
+    UnregisterDeviceNotify();
+}
+
 void TMainForm::Button8Click() { close(); }
-bool TMainForm::event(QEvent* e) { return QWidget::event(e); }
-void TMainForm::closeEvent(QCloseEvent* e) { e->accept(); }
+
+bool TMainForm::event(QEvent* e) {
+    if (e->type() == platform::DeviceChangeEvent::eventType()) {
+        const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
+        OnDeviceChange(notice->wParam(), notice->lParam());
+        return true;  // handled here, not passed on
+    }
+    return QWidget::event(e);
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    FormClose();
+    e->accept();  // closing the main window ends the application
+}
+
+void TMainForm::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    PlaceBottomStrip();
+}

@@ -1,3 +1,235 @@
+// The window's controls with the places, captions and limits of its design. Places are parent-relative
+// pixels (left, top, width, height); the log and the status strip are placed by PlaceBottomStrip.
 #include "app/main.h"
 
-void TMainForm::CreateControls() {}
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/StatusBar.h"
+#include "components/MyMemo.h"
+#include "platform/FileDialog.h"
+
+namespace {
+
+template <typename Widget>
+Widget* place(Widget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QGroupBox* groupBox(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
+    return place(new QGroupBox(caption, parent), left, top, width, height);
+}
+
+QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    return place(new QLabel(text, parent), left, top, width, height);
+}
+
+QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
+    return place(new QPushButton(caption, parent), left, top, width, height);
+}
+
+QCheckBox* checkBox(QWidget* parent, const QString& caption, bool checked, int left, int top, int width,
+                    int height) {
+    auto* box = place(new QCheckBox(caption, parent), left, top, width, height);
+    box->setChecked(checked);
+    return box;
+}
+
+QRadioButton* radioButton(QWidget* parent, const QString& caption, bool checked, int left, int top, int width,
+                          int height) {
+    auto* radio = place(new QRadioButton(caption, parent), left, top, width, height);
+    radio->setChecked(checked);
+    return radio;
+}
+
+// maxLength 0: no limit of its own. digitsOnly: only 0-9 can be typed.
+TMyMemo* hexMemo(QWidget* parent, bool readOnly, int left, int top, int width, int height) {
+    auto* view = place(new TMyMemo(parent), left, top, width, height);
+    view->setReadOnly(readOnly);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("DejaVu Sans Mono")});
+    font.setPixelSize(11);
+    view->setFont(font);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setBytesOfEachLine(LEN_SIXTEEN);
+    return view;
+}
+
+QLineEdit* edit(QWidget* parent, const QString& text, int maxLength, bool digitsOnly, int left, int top,
+                int width, int height) {
+    auto* field = place(new QLineEdit(parent), left, top, width, height);
+    if (maxLength > 0)
+        field->setMaxLength(maxLength);
+    if (digitsOnly)
+        field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), field));
+    field->setText(text);
+    return field;
+}
+
+}  // namespace
+
+void TMainForm::CreateControls() {
+    // Top row: modes, device selection, pins and commands.
+    GroupBox6 = groupBox(this, u"操作模式"_qs, 8, 4, 164, 63);
+    RadioButton3 = radioButton(GroupBox6, u"定时"_qs, false, 16, 18, 65, 17);
+    RadioButton4 = radioButton(GroupBox6, u"手动"_qs, true, 16, 38, 65, 17);
+    Edit2 = edit(GroupBox6, QStringLiteral("1000"), 5, true, 72, 15, 49, 21);
+    StaticText4 = label(GroupBox6, u"毫秒"_qs, 127, 18, 28, 17);
+
+    GroupBox5 = groupBox(this, u"操作方式"_qs, 178, 4, 109, 63);
+    RadioButton5 = radioButton(GroupBox5, u"读操作"_qs, true, 11, 18, 65, 17);
+    RadioButton6 = radioButton(GroupBox5, u"写操作"_qs, false, 11, 38, 65, 17);
+
+    GroupBox3 = groupBox(this, u"设备选择"_qs, 293, 4, 104, 63);
+    CheckBox1 = checkBox(GroupBox3, QStringLiteral("EEPROM"), true, 19, 18, 70, 17);
+    ComboBox1 = place(new QComboBox(GroupBox3), 18, 38, 60, 21);
+    ComboBox1->setEditable(false);
+    ComboBox1->addItems({"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64", "24C128", "24C256",
+                         "24C512", "24C1024", "24C2048", "24C4096"});
+    ComboBox1->setCurrentIndex(2);
+
+    GroupBox4 = groupBox(this, u"IO配置"_qs, 406, 4, 83, 63);
+    CheckBox2 = checkBox(GroupBox4, QStringLiteral("In/Out"), true, 11, 18, 69, 17);
+    CheckBox3 = checkBox(GroupBox4, QStringLiteral("High/Low"), true, 11, 38, 70, 17);
+
+    GroupBox7 = groupBox(this, u"时钟配置"_qs, 495, 4, 99, 63);
+    CheckBox4 = checkBox(GroupBox7, QStringLiteral("CLK Enable"), false, 12, 18, 70, 17);
+    StaticText5 = label(GroupBox7, u"分频系数"_qs, 40, 42, 52, 17);
+
+    Button7 = button(this, u"连  接"_qs, 603, 11, 60, 25);
+    Button8 = button(this, u"退  出"_qs, 603, 39, 60, 25);
+    Button2 = button(this, u"设  置"_qs, 668, 11, 60, 25);
+    Button6 = button(this, u"复  位"_qs, 668, 39, 60, 25);
+    Button1 = button(this, u"开始轮询"_qs, 732, 11, 60, 25);
+    Button3 = button(this, u"关  于"_qs, 732, 39, 60, 25);
+
+    // Middle: the receive side (left) and the send side (right).
+    GroupBox1 = groupBox(this, u"接收"_qs, 8, 73, 392, 329);
+    StaticText1 = label(GroupBox1, u"读参数"_qs, 23, 18, 40, 17);
+    StaticText2 = label(GroupBox1, u"读长度"_qs, 23, 40, 40, 17);
+    Edit1 = edit(GroupBox1, QStringLiteral("16"), 0, false, 80, 35, 65, 21);
+    Button4 = button(GroupBox1, u"执行读出"_qs, 179, 12, 53, 21);
+    Button14 = button(GroupBox1, u"保存缓存"_qs, 238, 12, 53, 21);
+    Button13 = button(GroupBox1, u"清除缓存"_qs, 297, 12, 53, 21);
+    Label34 = label(GroupBox1, u"接收计数"_qs, 240, 40, 48, 13);
+    Label35 = label(GroupBox1, QStringLiteral("000000"), 301, 40, 36, 13);
+    MyMemo2 = hexMemo(GroupBox1, true, 3, 63, 386, 263);
+
+    GroupBox2 = groupBox(this, u"发送"_qs, 403, 73, 398, 329);
+    StaticText3 = label(GroupBox2, u"写参数"_qs, 23, 18, 40, 17);
+    Label1 = label(GroupBox2, u"写长度"_qs, 24, 41, 36, 13);
+    Edit3 = edit(GroupBox2, QStringLiteral("0"), 1, true, 69, 36, 65, 21);
+    Button5 = button(GroupBox2, u"执行写入"_qs, 171, 12, 53, 21);
+    Button16 = button(GroupBox2, u"载入文件"_qs, 235, 12, 53, 21);
+    Button17 = button(GroupBox2, u"清除缓存"_qs, 297, 12, 53, 21);
+    Label37 = label(GroupBox2, u"发送计数"_qs, 240, 40, 48, 13);
+    Label38 = label(GroupBox2, QStringLiteral("000000"), 310, 40, 36, 13);
+    MyMemo1 = hexMemo(GroupBox2, false, 3, 63, 392, 263);
+
+    // Bottom: the activity log, and below it the strip that holds the status bar.
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setTextColor(TColorToQColor(clBlue));
+    Panel1 = new QFrame(this);
+    Panel1->setFrameStyle(QFrame::NoFrame);
+    StatusBar1 = new TStatusBar(Panel1);
+    StatusBar1->setPanelWidthsPx({80, 100, 95, 95, 95, 108, 50});
+    PlaceBottomStrip();
+
+    // Components without a place of their own.
+    SaveDialog1 = new TFileDialog(TFileDialog::Kind::Save, this);
+    SaveDialog1->Filter = QStringLiteral("dat file (*.dat)|*.dat|all file (*.*)|*.*");
+    SaveDialog1->Options = TFileDialog::ofOverwritePrompt | TFileDialog::ofHideReadOnly | TFileDialog::ofEnableSizing;
+    OpenDialog1 = new TFileDialog(TFileDialog::Kind::Open, this);
+    OpenDialog1->Filter = QStringLiteral("dat file (*.dat)|*.dat|all file (*.*)|*.*");
+
+    PopupMenu1 = new QMenu(this);
+    Save1 = PopupMenu1->addAction(u"清空信息"_qs);
+    Save2 = PopupMenu1->addAction(u"导出信息"_qs);
+    PopupMenu2 = new QMenu(this);
+    N1 = PopupMenu2->addAction(u"执行写入"_qs);
+    N2 = PopupMenu2->addAction(u"载入文件"_qs);
+    N3 = PopupMenu2->addAction(u"清除缓存"_qs);
+    PopupMenu3 = new QMenu(this);
+    N4 = PopupMenu3->addAction(u"执行读入"_qs);
+    N5 = PopupMenu3->addAction(u"保存缓存"_qs);
+    N6 = PopupMenu3->addAction(u"清除缓存"_qs);
+
+    // Created enabled at 1000 ms, as the class library's timer is; start-up stops it.
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(1000);
+    Timer1->start();
+
+    // The log is first in the tab order.
+    RichEdit1->setFocusPolicy(Qt::StrongFocus);
+    setTabOrder(RichEdit1, GroupBox6);
+}
+
+void TMainForm::PlaceBottomStrip() {
+    constexpr int kLogHeightPx = 64;
+    constexpr int kStripHeightPx = 30;
+    constexpr int kStatusMarginPx = 4;
+    constexpr int kStatusWidthPx = 797;
+    RichEdit1->setGeometry(0, height() - kStripHeightPx - kLogHeightPx, width(), kLogHeightPx);
+    Panel1->setGeometry(0, height() - kStripHeightPx, width(), kStripHeightPx);
+    StatusBar1->setGeometry(kStatusMarginPx, kStatusMarginPx, kStatusWidthPx, kStripHeightPx - 2 * kStatusMarginPx);
+}
+
+void TMainForm::ConnectHandlers() {
+    const std::pair<QPushButton*, void (TMainForm::*)()> buttons[] = {
+        {Button1, &TMainForm::Button1Click},   {Button2, &TMainForm::Button2Click},
+        {Button3, &TMainForm::Button3Click},   {Button4, &TMainForm::Button4Click},
+        {Button5, &TMainForm::Button5Click},   {Button6, &TMainForm::Button6Click},
+        {Button7, &TMainForm::Button7Click},   {Button8, &TMainForm::Button8Click},
+        {Button13, &TMainForm::Button13Click}, {Button14, &TMainForm::Button14Click},
+        {Button16, &TMainForm::Button16Click}, {Button17, &TMainForm::Button17Click},
+    };
+    for (const auto& [control, handler] : buttons)
+        connect(control, &QPushButton::clicked, this, handler);
+
+    // clicked: raised by the user's clicks only, so that the window's own updates of these boxes
+    // (UpdateControlState) never reach the adapter.
+    connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
+    connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
+    connect(CheckBox4, &QCheckBox::clicked, this, &TMainForm::CheckBox4Click);
+
+    const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
+        {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click},
+        {N2, &TMainForm::N2Click},       {N3, &TMainForm::N3Click},       {N4, &TMainForm::N4Click},
+        {N5, &TMainForm::N5Click},       {N6, &TMainForm::N6Click},
+    };
+    for (const auto& [action, handler] : actions)
+        connect(action, &QAction::triggered, this, handler);
+
+    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(MyMemo1, &TMyMemo::OnChange, this, &TMainForm::MyMemo1Change);
+    connect(MyMemo2, &TMyMemo::OnChange, this, &TMainForm::MyMemo2Change);
+
+    RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu1->popup(RichEdit1->viewport()->mapToGlobal(pos)); });
+    // The send and receive views offer their commands at the cursor: the send side's (PopupMenu2) on the
+    // data to send, the receive side's (PopupMenu3) on the received data.
+    MyMemo1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MyMemo1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu2->popup(MyMemo1->viewport()->mapToGlobal(pos)); });
+    MyMemo2->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(MyMemo2, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) { PopupMenu3->popup(MyMemo2->viewport()->mapToGlobal(pos)); });
+}

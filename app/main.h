@@ -4,6 +4,7 @@
 // EepromCommands.cpp, Polling.cpp, PinControls.cpp, BufferCommands.cpp, DialogCommands.cpp.
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,11 @@ class TFileDialog;
 using TColor = std::uint32_t;
 constexpr TColor clBlue = 0xFF0000;
 constexpr TColor clRed = 0x0000FF;
+
+// The colour of a log line as the screen paints it (red in the lowest byte of a TColor).
+inline QColor TColorToQColor(TColor color) {
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
 
 class TMainForm : public QWidget {
     Q_OBJECT
@@ -117,6 +123,10 @@ public:
     AdapterSettings settings{};
     std::uint32_t sentCount = 0;
     platform::HDEVNOTIFY notifyHandle = 0;
+    bool pollingPeriodErrorShown = false;  // an unusable period while polling is reported once
+
+    // Each line of RichEdit1 carries its TColor in this text-format property (read by the log's viewers).
+    static constexpr int LogColorProperty = 0x100000 + 1;  // QTextFormat::UserProperty + 1
 
     // --- the window's own methods ---
     void AddLog(const QString& text, TColor color);
@@ -169,9 +179,13 @@ public slots:
 protected:
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void CreateControls();
+    void ConnectHandlers();
+    void PlaceBottomStrip();
+    bool formDestroyed = false;  // FormDestroy runs once, at close or at destruction
 };
 
 // The one main window of the running program (assigned before the window's start-up code runs).

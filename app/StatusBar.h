@@ -1,0 +1,29 @@
+// A status strip of fixed-width panels, the stand-in for the class library's status bar: each panel is a
+// sunken box of a set width holding one line of text; the last panel takes whatever width is left, as
+// the original control's last panel does.
+#pragma once
+
+#include <QString>
+#include <QVector>
+#include <QWidget>
+
+class QLabel;
+
+class TStatusBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TStatusBar(QWidget* parent = nullptr);
+
+    // Replaces the panels; one panel per entry, each at least that many pixels wide.
+    void setPanelWidthsPx(const QVector<int>& widthsPx);
+
+    int panelCount() const;
+    int panelWidthPx(int index) const;       // the designed width
+    QString panelText(int index) const;
+    void setPanelText(int index, const QString& text);
+
+private:
+    QVector<QLabel*> m_panels;
+    QVector<int> m_widthsPx;
+};

@@ -15,7 +15,6 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
         ShowException(std::current_exception());
     }
     return true;  // dealt with: shown in the error box
-
 }
 
 void TApplication::ShowException(std::exception_ptr error)

@@ -42,6 +42,7 @@ struct SmbusConfig {
 };
 
 class SimBackend;
+class SimChip;
 struct SimWorld;
 
 class SimAdapter {
@@ -68,11 +69,14 @@ public:
     void setGpio(GpioState state);
     SmbusConfig smbusConfig() const;
     int configWrites() const;  // GPIO configuration set reports received
+    // Frequency on the clock output pin, 0 while the clock output is off.
+    std::uint32_t clockOutputHz() const;
 
     // ---- Faults ----
     // That report (feature get or set, or interrupt OUT) fails with -1, `times` times (-1: until cleared with 0).
     void failReport(std::uint8_t reportId, int times = -1);
-    // Transfers stay busy (read or write in progress) for ever, until switched off or cancelled.
+    // Transfers that start while this is set stay busy (read or write in progress) for ever, until they are
+    // cancelled or replaced by the next request.
     void stallTransfers(bool stall);
     // The next `times` answers (interrupt IN reports) with that ID are lost on the way.
     void dropAnswers(std::uint8_t reportId, int times = 1);
@@ -85,10 +89,9 @@ public:
 private:
     friend class SimBackend;
     friend class SimConnection;
-    struct State;
-    SimAdapter(std::shared_ptr<SimWorld> world, std::string path, std::u16string serial);
-    std::shared_ptr<SimWorld> world_;
-    std::unique_ptr<State> state_;
+    SimAdapter(SimWorld& world, std::string path, std::u16string serial);
+    SimWorld& world_;  // owns this adapter
+    std::unique_ptr<SimChip> chip_;
 };
 
 }  // namespace sim

@@ -1,0 +1,218 @@
+// Buffer, renderings and files of the hex memo. Editing (keys, mouse, posted events) is in MyMemoEditing.cpp.
+#include "components/MyMemo.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cstring>
+#include <new>
+
+#include "components/MemoRowText.h"
+#include "platform/CodePage.h"
+
+// While alive, text changes made by the memo itself do not raise OnChange on their own; the memo raises
+// it once, where the content as a whole has changed.
+class TMyMemo::TChangeGuard {
+public:
+    explicit TChangeGuard(TMyMemo& memo) : m_memo(memo) { ++m_memo.FInternalEdit; }
+    ~TChangeGuard() { --m_memo.FInternalEdit; }
+    TChangeGuard(const TChangeGuard&) = delete;
+    TChangeGuard& operator=(const TChangeGuard&) = delete;
+
+private:
+    TMyMemo& m_memo;
+};
+
+TMyMemo::TMyMemo(QWidget* owner) : QPlainTextEdit(owner) {
+    QFont fixedPitch(QStringLiteral("Courier New"));
+    fixedPitch.setStyleHint(QFont::TypeWriter);
+    fixedPitch.setFixedPitch(true);
+    setFont(fixedPitch);
+    // Every position is computed as (column, row): a row must never wrap onto a second line.
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setWordWrapMode(QTextOption::NoWrap);
+    // The buffer follows the text only through the memo's own edits; an undo would bypass them.
+    setUndoRedoEnabled(false);
+    connect(this, &QPlainTextEdit::textChanged, this, &TMyMemo::OnTextChanged);
+}
+
+TMyMemo::~TMyMemo() = default;
+
+void TMyMemo::OnTextChanged() {
+    if (FInternalEdit == 0) Change();
+}
+
+void TMyMemo::Change() {
+    if (FDisplayStyle == STYLE_TXT) FDirty = true;
+    emit OnChange();
+}
+
+void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long size) {
+    FBuf = std::move(block);
+    FBufSize = size;
+}
+
+void TMyMemo::Clear() {
+    FBuf.reset();
+    FBufSize = 0;
+    TChangeGuard quiet(*this);
+    QPlainTextEdit::clear();
+}
+
+void TMyMemo::AddBuf(const unsigned char* data, unsigned long count) {
+    if (FDisplayStyle == STYLE_TXT) {
+        // Hex rows do not belong in a text view: keep the user's text edits, append, show the whole as text.
+        if (FDirty) UpdateBuf();
+    }
+    const int linesBefore = LinesHoldingText();
+    std::unique_ptr<unsigned char[]> block(new unsigned char[FBufSize + count]);
+    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
+    if (count) std::memcpy(block.get() + FBufSize, data, count);
+    ReplaceBuffer(std::move(block), FBufSize + count);
+    if (FDisplayStyle == STYLE_TXT) {
+        DisplayTextString();
+        return;
+    }
+    UpdateLines(linesBefore > 0 ? static_cast<unsigned long>(linesBefore - 1) : 0);
+}
+
+int TMyMemo::LinesHoldingText() const {
+    const QTextDocument* doc = document();
+    int lines = doc->blockCount();
+    if (doc->lastBlock().length() <= 1) --lines;  // an empty last line after a final line break
+    return lines;
+}
+
+void TMyMemo::SetDisplayStyle(TDisplayStyle style) {
+    FDisplayStyle = style;
+    DisplayString();
+}
+
+void TMyMemo::DisplayString() {
+    if (FDisplayStyle == STYLE_HEX)
+        DisplayHexString();
+    else
+        DisplayTextString();
+}
+
+QString TMyMemo::RenderHexRows(unsigned long firstRow) const {
+    return memo::RenderRows(FBuf.get(), FBufSize, Geometry(), firstRow);
+}
+
+void TMyMemo::DisplayHexString() {
+    if (FDirty) UpdateBuf();
+    setReadOnly(false);
+    {
+        TChangeGuard quiet(*this);
+        setPlainText(FBufSize ? RenderHexRows(0) : QString());
+    }
+    Change();
+    FDirty = false;
+}
+
+void TMyMemo::DisplayTextString() {
+    QString text;
+    if (FBufSize) {
+        std::unique_ptr<unsigned char[]> scratch(new unsigned char[FBufSize]);
+        std::memcpy(scratch.get(), FBuf.get(), FBufSize);
+        text = Byte2ToTChar(scratch.get(), FBufSize);
+    }
+    {
+        TChangeGuard quiet(*this);
+        setPlainText(text);
+    }
+    Change();
+    FDirty = false;
+}
+
+void TMyMemo::FormatHexString(QString& out, unsigned long position, unsigned char bytesPerRow) const {
+    const memo::RowGeometry g = memo::GeometryOf(bytesPerRow == 8 ? LEN_EIGHT : bytesPerRow == 16 ? LEN_SIXTEEN : LEN_THIRTY2);
+    out = memo::RenderRows(FBuf.get() + position, static_cast<unsigned long>(g.bytesPerRow), g, 0);
+}
+
+void TMyMemo::UpdateLines(unsigned long firstRow) {
+    QTextDocument* doc = document();
+    const QTextBlock first = doc->findBlockByNumber(static_cast<int>(firstRow));
+    const int endPosition = doc->characterCount() - 1;
+    QTextCursor tail(doc);
+    tail.setPosition(first.isValid() ? first.position() : endPosition);
+    tail.setPosition(endPosition, QTextCursor::KeepAnchor);
+    {
+        TChangeGuard quiet(*this);
+        tail.insertText(RenderHexRows(firstRow));
+    }
+    setTextCursor(tail);
+    Change();
+}
+
+void TMyMemo::UpdateBuf() {
+    // The document keeps a line break as a block separator; in the buffer it is CR LF.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
+    text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
+    const QByteArray bytes = platform::toAnsi(text);
+    const auto size = static_cast<unsigned long>(bytes.size());
+    std::unique_ptr<unsigned char[]> block(size ? new unsigned char[size] : nullptr);
+    if (size) std::memcpy(block.get(), bytes.constData(), size);
+    ReplaceBuffer(std::move(block), size);
+    FDirty = false;
+}
+
+QString TMyMemo::Byte2ToTChar(unsigned char* bytes, unsigned long count) {
+    bool replacedZero = false;
+    for (unsigned long i = 0; i < count; ++i) {
+        if (bytes[i] == 0) {
+            bytes[i] = '.';
+            replacedZero = true;
+        }
+    }
+    // The dots cannot be told from real dots any more: editing that text would corrupt the zero bytes.
+    if (replacedZero) setReadOnly(true);
+    return platform::fromAnsi(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(count)));
+}
+
+int TMyMemo::GetFontAveWidth() const { return QFontMetrics(font()).averageCharWidth(); }
+
+bool TMyMemo::LoadFromFile(const QString& fileName) {
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QByteArray content;
+    try {
+        content = file.readAll();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) return false;
+    if (static_cast<unsigned long long>(content.size()) > 0xFFFFFFFFull) return false;
+    const auto size = static_cast<unsigned long>(content.size());
+    std::unique_ptr<unsigned char[]> block(size ? new (std::nothrow) unsigned char[size] : nullptr);
+    if (size && !block) return false;
+    if (size) std::memcpy(block.get(), content.constData(), size);
+    ReplaceBuffer(std::move(block), size);
+    // The file's bytes supersede any text edited in the text style.
+    FDirty = false;
+    DisplayString();
+    return true;
+}
+
+bool TMyMemo::SaveToFile(const QString& fileName) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (FBufSize) {
+        const auto size = static_cast<qint64>(FBufSize);
+        if (file.write(reinterpret_cast<const char*>(FBuf.get()), size) != size) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    return file.commit();
+}
+
+void TMyMemo::ScrollToBottom() {
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->maximum());
+}

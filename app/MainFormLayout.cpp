@@ -176,6 +176,29 @@ void TMainForm::CreateControls() {
     Timer1->setInterval(1000);
     Timer1->start();
 
+    // Every control answers to its design name (findChild, style sheets, accessibility).
+    const std::pair<QObject*, const char*> designNames[] = {
+        {GroupBox6, "GroupBox6"}, {RadioButton3, "RadioButton3"}, {RadioButton4, "RadioButton4"},
+        {Edit2, "Edit2"}, {StaticText4, "StaticText4"}, {GroupBox5, "GroupBox5"},
+        {RadioButton5, "RadioButton5"}, {RadioButton6, "RadioButton6"}, {GroupBox3, "GroupBox3"},
+        {CheckBox1, "CheckBox1"}, {ComboBox1, "ComboBox1"}, {GroupBox4, "GroupBox4"}, {CheckBox2, "CheckBox2"},
+        {CheckBox3, "CheckBox3"}, {GroupBox7, "GroupBox7"}, {CheckBox4, "CheckBox4"},
+        {StaticText5, "StaticText5"}, {Button7, "Button7"}, {Button8, "Button8"}, {Button2, "Button2"},
+        {Button6, "Button6"}, {Button1, "Button1"}, {Button3, "Button3"}, {GroupBox1, "GroupBox1"},
+        {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {Edit1, "Edit1"},
+        {Button4, "Button4"}, {Button14, "Button14"}, {Button13, "Button13"}, {Label34, "Label34"},
+        {Label35, "Label35"}, {MyMemo2, "MyMemo2"}, {GroupBox2, "GroupBox2"}, {StaticText3, "StaticText3"},
+        {Label1, "Label1"}, {Edit3, "Edit3"}, {Button5, "Button5"},
+        {Button16, "Button16"}, {Button17, "Button17"}, {Label37, "Label37"}, {Label38, "Label38"},
+        {MyMemo1, "MyMemo1"}, {RichEdit1, "RichEdit1"}, {Panel1, "Panel1"}, {StatusBar1, "StatusBar1"},
+        {PopupMenu1, "PopupMenu1"}, {Save1, "Save1"}, {Save2, "Save2"}, {PopupMenu2, "PopupMenu2"}, {N1, "N1"},
+        {N2, "N2"}, {N3, "N3"}, {PopupMenu3, "PopupMenu3"}, {N4, "N4"}, {N5, "N5"}, {N6, "N6"},
+        {Timer1, "Timer1"},
+    };
+    for (const auto& [control, name] : designNames)
+        if (control)
+            control->setObjectName(QString::fromLatin1(name));
+
     // The log is first in the tab order.
     RichEdit1->setFocusPolicy(Qt::StrongFocus);
     setTabOrder(RichEdit1, GroupBox6);

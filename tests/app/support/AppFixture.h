@@ -51,13 +51,15 @@ public:
     sim::SimRegisterDevice& registerDevice();    // the register device at 0x90 of the default adapter
 
     TMainForm& form();
+    // Destroys the window now (as the program does after its window closed); the backend stays.
+    void destroyForm();
 
     // Presses the connect button (Button7Click) and handles the notices it raised; true when the window is
     // connected afterwards.
     bool connect();
 
     QList<LogLine> log() const;       // every line of RichEdit1 with its colour
-    QList<LogLine> takeNewLog();      // the lines added since the last take (or since start-up)
+    QList<LogLine> takeNewLog();      // the lines added since the last take; start-up's count as taken
 
     // The answer of the next file dialog: a file name, or nullopt for a cancel. Queued in order.
     void answerNextFileDialog(std::optional<QString> fileName);

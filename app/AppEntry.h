@@ -1,0 +1,10 @@
+// The program's entry, shared by merivax and merivax-demo: one instance only, the application object
+// that shows what an event handler throws, and the main window until it closes.
+#pragma once
+
+#include <functional>
+
+// Runs the utility and returns the process's exit code (0 in every case). prepareBridge runs once the
+// application object exists and before the window is made: it chooses the bridge library's device
+// backend and the source of device notices.
+int RunMerivax(int& argc, char** argv, const std::function<void()>& prepareBridge);

@@ -1,0 +1,163 @@
+#include "support/AppFixture.h"
+
+#include <QCoreApplication>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTest>
+#include <deque>
+
+#include "adapter/DeviceBackend.h"
+#include "platform/FileDialog.h"
+#include "platform/Messages.h"
+#include "platform/sim/SimNotices.h"
+#include "sim/SimBackend.h"
+
+struct AppFixture::State {
+    std::shared_ptr<sim::SimBackend> backend;
+    sim::SimAdapter* adapter = nullptr;
+    std::shared_ptr<sim::SimEeprom> eeprom;
+    std::shared_ptr<sim::SimRegisterDevice> registerDevice;
+    std::unique_ptr<TMainForm> form;
+    std::deque<std::optional<QString>> fileDialogAnswers;
+    QStringList messages;
+    int logLinesTaken = 0;
+};
+
+bool operator==(const LogLine& a, const LogLine& b) { return a.text == b.text && a.color == b.color; }
+
+char* toString(const LogLine& line) {
+    const QString color = line.color == clBlue ? QStringLiteral("blue")
+                          : line.color == clRed ? QStringLiteral("red")
+                                                : QStringLiteral("0x%1").arg(line.color, 6, 16, QLatin1Char('0'));
+    return qstrdup(QStringLiteral("%1 \"%2\"").arg(color, line.text).toUtf8().constData());
+}
+
+AppFixture::AppFixture(bool plugAdapter) : m_state(std::make_unique<State>()) {
+    m_state->backend = std::make_shared<sim::SimBackend>();
+    m_state->backend->setUsbFrameTime(std::chrono::microseconds(0));
+    adapter::SetDeviceBackend(m_state->backend);
+    platform::SetDeviceNoticeSource(std::make_shared<platform::SimNotices>(m_state->backend));
+    if (plugAdapter) {
+        m_state->adapter = &m_state->backend->plug(u"MX0001");
+        m_state->eeprom = std::make_shared<sim::SimEeprom>(2, 0xA0);
+        m_state->registerDevice = std::make_shared<sim::SimRegisterDevice>(0x90);
+        m_state->adapter->addSlave(m_state->eeprom);
+        m_state->adapter->addSlave(m_state->registerDevice);
+    }
+
+    State* state = m_state.get();
+    platform::SetMessagePresenter([state](const QString&, const QString& text) { state->messages.append(text); });
+    platform::SetFileDialogPresenter([state](const platform::FileDialogRequest&) -> std::optional<QString> {
+        if (state->fileDialogAnswers.empty())
+            return std::nullopt;
+        std::optional<QString> answer = state->fileDialogAnswers.front();
+        state->fileDialogAnswers.pop_front();
+        return answer;
+    });
+
+    // Notices of the plugging above are posted before the window exists; they are no one's business.
+    processPostedEvents();
+    m_state->form = std::make_unique<TMainForm>();
+    MainForm = m_state->form.get();
+    m_state->form->FormCreate();
+    processPostedEvents();
+    takeNewLog();  // the start-up lines count as taken
+}
+
+AppFixture::~AppFixture() {
+    m_state->form.reset();
+    MainForm = nullptr;
+    processPostedEvents();
+    platform::SetFileDialogPresenter({});
+    platform::SetMessagePresenter({});
+    platform::SetDeviceNoticeSource(nullptr);
+    adapter::SetDeviceBackend(nullptr);
+}
+
+sim::SimBackend& AppFixture::backend() { return *m_state->backend; }
+
+sim::SimAdapter& AppFixture::adapter() {
+    if (!m_state->adapter) {
+        const std::vector<sim::SimAdapter*> plugged = m_state->backend->adapters();
+        if (!plugged.empty())
+            m_state->adapter = plugged.front();
+    }
+    Q_ASSERT(m_state->adapter);
+    return *m_state->adapter;
+}
+
+sim::SimEeprom& AppFixture::eeprom() {
+    Q_ASSERT(m_state->eeprom);
+    return *m_state->eeprom;
+}
+
+sim::SimRegisterDevice& AppFixture::registerDevice() {
+    Q_ASSERT(m_state->registerDevice);
+    return *m_state->registerDevice;
+}
+
+TMainForm& AppFixture::form() {
+    Q_ASSERT(m_state->form);
+    return *m_state->form;
+}
+
+void AppFixture::destroyForm() {
+    m_state->form.reset();
+    MainForm = nullptr;
+    processPostedEvents();
+}
+
+bool AppFixture::connect() {
+    m_state->form->Button7Click();
+    processPostedEvents();
+    return m_state->form->connected;
+}
+
+bool AppFixture::splitLogLine(const QString& line, QString& prefix, QString& message) {
+    // Date and time hold single spaces at most; the two spaces end the prefix.
+    const int end = line.indexOf(QStringLiteral("  "));
+    if (end <= 0)
+        return false;
+    prefix = line.left(end + 2);
+    message = line.mid(end + 2);
+    return prefix.count(QLatin1Char(' ')) >= 3;
+}
+
+QList<LogLine> AppFixture::log() const {
+    QList<LogLine> lines;
+    Q_ASSERT(m_state->form);
+    const QTextDocument* document = m_state->form->RichEdit1->document();
+    if (document->isEmpty())
+        return lines;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QString prefix;
+        QString message = block.text();
+        splitLogLine(block.text(), prefix, message);
+        // The colour as the screen shows it, checked against the TColor the line was written with.
+        const QTextCharFormat format = block.begin().fragment().charFormat();
+        const TColor written = TColor(format.property(TMainForm::LogColorProperty).toUInt());
+        const TColor painted = format.foreground().color() == TColorToQColor(written) ? written : ~TColor(0);
+        lines.append({message, painted});
+    }
+    return lines;
+}
+
+QList<LogLine> AppFixture::takeNewLog() {
+    const QList<LogLine> lines = log();
+    const int first = qMin(m_state->logLinesTaken, int(lines.size()));
+    m_state->logLinesTaken = int(lines.size());
+    return lines.mid(first);
+}
+
+void AppFixture::answerNextFileDialog(std::optional<QString> fileName) {
+    m_state->fileDialogAnswers.push_back(std::move(fileName));
+}
+
+int AppFixture::pendingFileDialogAnswers() const { return int(m_state->fileDialogAnswers.size()); }
+
+QStringList AppFixture::shownMessages() const { return m_state->messages; }
+
+void AppFixture::processPostedEvents() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}

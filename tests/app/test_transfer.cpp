@@ -1,0 +1,193 @@
+// The transfer engine on the simulated bridge: what one write or read request leaves in the log, what it
+// returns and what reaches the bus, with faults injected at each step of the exchange with the bridge.
+#include <QTest>
+#include <numeric>
+#include <vector>
+
+#include "sim/SimBackend.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+constexpr std::uint8_t kRegisterSlave = 0x90;
+constexpr std::uint8_t kFirstRegister = 0x10;
+
+constexpr std::uint8_t kAddressReadRequestReport = 0x11;
+constexpr std::uint8_t kForceReadReport = 0x12;
+constexpr std::uint8_t kWriteRequestReport = 0x14;
+constexpr std::uint8_t kStatusRequestReport = 0x15;
+constexpr std::uint8_t kStatusResponseReport = 0x16;
+
+constexpr std::uint8_t kErrorArbitrationLost = 2;
+constexpr std::uint8_t kErrorReadIncomplete = 3;
+constexpr std::uint8_t kErrorWriteIncomplete = 4;
+
+// Sets up the fault of a case; connect is false for the cases that run without an open adapter.
+struct Fault {
+    bool connect = true;
+    void (*inject)(sim::SimAdapter&) = nullptr;
+};
+
+// "B text" for a blue line, "R text" for a red one.
+QStringList Describe(const QList<LogLine>& lines) {
+    QStringList described;
+    for (const LogLine& line : lines)
+        described << (line.color == clBlue ? QStringLiteral("B ") : line.color == clRed ? QStringLiteral("R ")
+                                                                                          : QStringLiteral("? ")) +
+                         line.text;
+    return described;
+}
+
+std::vector<std::uint8_t> Pattern(std::size_t count, std::uint8_t first) {
+    std::vector<std::uint8_t> bytes(count);
+    std::iota(bytes.begin(), bytes.end(), first);
+    return bytes;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Fault)
+
+class TransferTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void write_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<bool>("reachesBus");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lines");
+        const QString started = u"B 正在执行写..."_qs;
+        QTest::newRow("completes") << Fault{} << true << true << QStringList{started, u"B 写成功! 重试次数0 写字节3"_qs};
+        QTest::newRow("adapter not open") << Fault{false} << false << false << QStringList{u"R 设备未打开!"_qs};
+        QTest::newRow("request refused")
+            << Fault{true, [](sim::SimAdapter& a) { a.failReport(kWriteRequestReport, 1); }} << false << false
+            << QStringList{u"R 设备端口"_qs};
+        QTest::newRow("status request fails")
+            << Fault{true, [](sim::SimAdapter& a) { a.failReport(kStatusRequestReport, 1); }} << true << false
+            << QStringList{started, u"R 设备端口"_qs};
+        QTest::newRow("status answer lost")
+            << Fault{true, [](sim::SimAdapter& a) { a.dropAnswers(kStatusResponseReport, 1); }} << true << false
+            << QStringList{started, u"R 无法读到状态: 读超时"_qs};
+        QTest::newRow("error state")
+            << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorWriteIncomplete, false); }} << true
+            << false << QStringList{started, u"R 写失败! 重试次数0错 - 写中断"_qs};
+        QTest::newRow("never leaves busy")
+            << Fault{true, [](sim::SimAdapter& a) { a.stallTransfers(true); }} << true << false
+            << QStringList{started, u"R 传输超时!"_qs};
+    }
+    void write() {
+        QFETCH(Fault, fault);
+        QFETCH(bool, reachesBus);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lines);
+        AppFixture app;
+        if (fault.connect) QVERIFY(app.connect());
+        if (fault.inject) fault.inject(app.adapter());
+        app.adapter().clearBusLog();
+        app.takeNewLog();
+
+        const std::uint8_t frame[] = {kFirstRegister, 0x5A, 0xC3};
+        QCOMPARE(app.form().TransferWrite(kRegisterSlave, frame, sizeof frame), result);
+        QCOMPARE(Describe(app.takeNewLog()), lines);
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(reachesBus ? 1 : 0));
+        if (result) {
+            QCOMPARE(app.registerDevice().registers()[kFirstRegister], std::uint8_t(0x5A));
+            QCOMPARE(app.registerDevice().registers()[kFirstRegister + 1], std::uint8_t(0xC3));
+        }
+    }
+
+    void read_data() {
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("reachesBus");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<QStringList>("lines");
+        const QString started = u"B 正在执行读..."_qs;
+        QTest::newRow("one response")
+            << Fault{} << 16 << true << true
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"B 读取16字节"_qs};
+        QTest::newRow("collected in pieces")
+            << Fault{} << 150 << true << true
+            << QStringList{started, u"B 读完成! 重试次数0 读字节150"_qs, u"B 读取61字节"_qs, u"B 读取61字节"_qs,
+                           u"B 读取28字节"_qs};
+        QTest::newRow("adapter not open") << Fault{false} << 16 << false << false << QStringList{u"R 设备未打开!"_qs};
+        QTest::newRow("request refused")
+            << Fault{true, [](sim::SimAdapter& a) { a.failReport(kAddressReadRequestReport, 1); }} << 16 << false
+            << false << QStringList{u"R 设备端口"_qs};
+        QTest::newRow("status request fails")
+            << Fault{true, [](sim::SimAdapter& a) { a.failReport(kStatusRequestReport, 1); }} << 16 << true << false
+            << QStringList{started, u"R 设备端口"_qs};
+        QTest::newRow("error state, data still delivered")
+            << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorReadIncomplete, true); }} << 16
+            << true << true
+            << QStringList{started, u"R 读失败! 重试次数0 读字节16错 - 读中断"_qs, u"B 读取16字节"_qs};
+        QTest::newRow("error state, nothing delivered")
+            << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorArbitrationLost, false); }} << 16
+            << true << false
+            << QStringList{started, u"R 读失败! 重试次数0 读字节0错 - 仲裁丢失"_qs, u"R 无法取得数据! 读超时"_qs};
+        QTest::newRow("forced response refused")
+            << Fault{true, [](sim::SimAdapter& a) { a.failReport(kForceReadReport, 1); }} << 16 << true << false
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"R 设备端口"_qs};
+        QTest::newRow("never leaves busy")
+            << Fault{true, [](sim::SimAdapter& a) { a.stallTransfers(true); }} << 16 << true << false
+            << QStringList{started, u"R 传输超时!"_qs};
+    }
+    void read() {
+        QFETCH(Fault, fault);
+        QFETCH(int, count);
+        QFETCH(bool, reachesBus);
+        QFETCH(bool, result);
+        QFETCH(QStringList, lines);
+        AppFixture app;
+        std::vector<std::uint8_t>& registers = app.registerDevice().registers();
+        const std::vector<std::uint8_t> pattern = Pattern(registers.size(), 0x40);
+        registers = pattern;
+        if (fault.connect) QVERIFY(app.connect());
+        if (fault.inject) fault.inject(app.adapter());
+        app.adapter().clearBusLog();
+        app.takeNewLog();
+
+        // One byte more than asked for, to see that nothing is written past the count.
+        std::vector<std::uint8_t> destination(std::size_t(count) + 1, 0xEE);
+        const std::uint8_t target[16] = {kFirstRegister};
+        QCOMPARE(app.form().TransferRead(kRegisterSlave, destination.data(), std::uint16_t(count), 1, target), result);
+        QCOMPARE(Describe(app.takeNewLog()), lines);
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(reachesBus ? 1 : 0));
+        if (result) {
+            const std::vector<std::uint8_t> expected(pattern.begin() + kFirstRegister,
+                                                     pattern.begin() + kFirstRegister + count);
+            QCOMPARE(std::vector<std::uint8_t>(destination.begin(), destination.begin() + count), expected);
+        }
+        QCOMPARE(destination[std::size_t(count)], std::uint8_t(0xEE));
+    }
+
+    // Without a target address the engine issues a plain read: nothing is written ahead of it.
+    void plainRead() {
+        AppFixture app;
+        QVERIFY(app.connect());
+        app.adapter().clearBusLog();
+        std::uint8_t destination[4] = {};
+        QVERIFY(app.form().TransferRead(kRegisterSlave, destination, 4, 0, nullptr));
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(1));
+        QVERIFY(app.adapter().busLog()[0].written.empty());
+        QCOMPARE(app.adapter().busLog()[0].readCount, std::uint16_t(4));
+    }
+
+    // A slave that does not acknowledge shows up as busy with the address not acknowledged: a failure at once.
+    void absentSlave() {
+        AppFixture app;
+        QVERIFY(app.connect());
+        app.takeNewLog();
+        const std::uint8_t frame[] = {0x00};
+        QVERIFY(!app.form().TransferWrite(0xB0, frame, sizeof frame));
+        const QList<LogLine> lines = app.takeNewLog();
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[1].color, clRed);
+        QVERIFY2(lines[1].text.startsWith(u"写失败! 重试次数"_qs) && lines[1].text.endsWith(u"设备忙 - 地址未确认"_qs),
+                 qPrintable(lines[1].text));
+    }
+};
+
+QTEST_MAIN(TransferTest)
+#include "test_transfer.moc"

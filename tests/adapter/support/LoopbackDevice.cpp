@@ -101,3 +101,16 @@ std::unique_ptr<adapter::DeviceConnection> LoopbackBackend::open(const std::stri
 }
 
 }  // namespace loopback
+
+namespace loopback {
+
+OpenBridge openLoopbackBridge() {
+    OpenBridge bridge;
+    bridge.backend = std::make_shared<LoopbackBackend>();
+    bridge.device = bridge.backend->addDevice(u"MX0001");
+    adapter::SetDeviceBackend(bridge.backend);
+    bridge.openStatus = HidSmbus_Open(&bridge.handle, 0, MERIVAX_VID, MERIVAX_PID);
+    return bridge;
+}
+
+}  // namespace loopback

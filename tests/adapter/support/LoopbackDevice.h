@@ -55,3 +55,18 @@ private:
 };
 
 }  // namespace loopback
+
+#include "adapter/HidSmbus.h"
+
+namespace loopback {
+
+// A loopback backend made current, with one bridge opened through the library.
+struct OpenBridge {
+    std::shared_ptr<LoopbackBackend> backend;
+    std::shared_ptr<DeviceState> device;
+    HID_SMBUS_DEVICE handle = 0;
+    HID_SMBUS_STATUS openStatus = HID_SMBUS_UNKNOWN_ERROR;
+};
+OpenBridge openLoopbackBridge();
+
+}  // namespace loopback

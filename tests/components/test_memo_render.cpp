@@ -1,0 +1,254 @@
+// The hex memo's buffer and its renderings: whole and incremental hex rows, the text style, change notices.
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <functional>
+
+#include "components/MyMemo.h"
+#include "platform/CodePage.h"
+
+Q_DECLARE_METATYPE(TBytesOfEachLine)
+using MemoStep = std::function<void(TMyMemo&)>;
+Q_DECLARE_METATYPE(MemoStep)
+
+namespace {
+
+int BytesPerRow(TBytesOfEachLine width) { return width == LEN_EIGHT ? 8 : width == LEN_SIXTEEN ? 16 : 32; }
+
+// The rows as the memo's format strings describe them, line breaks as the text control reports them.
+QString Rendering(const QByteArray& bytes, TBytesOfEachLine width) {
+    const int perRow = BytesPerRow(width);
+    QString text;
+    for (int i = 0; i < bytes.size(); ++i) {
+        text += QString::asprintf("%02X ", static_cast<unsigned char>(bytes[i]));
+        if (perRow > 8 && i % perRow == perRow / 2 - 1) text += QLatin1String("   ");
+        if (i % perRow == perRow - 1) text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QByteArray Counting(int count, int from = 0) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes.append(char(from + i));
+    return bytes;
+}
+
+QByteArray BufferOf(const TMyMemo& memo) {
+    return QByteArray(reinterpret_cast<const char*>(memo.GetBuf()), static_cast<qsizetype>(memo.GetBufSize()));
+}
+
+void Add(TMyMemo& memo, const QByteArray& bytes) {
+    memo.AddBuf(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+}
+
+}  // namespace
+
+class TestMemoRender : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hexRows_data();
+    void hexRows();
+    void appendRebuildsOnlyFromTheLastRow_data();
+    void appendRebuildsOnlyFromTheLastRow();
+    void formatHexStringWritesOneFullRow();
+    void changeNotices_data();
+    void changeNotices();
+    void clearEmptiesWithoutNotice();
+    void zeroBytesInTheTextStyle();
+    void doubleByteCodePage();
+    void textEditsBecomeTheBuffer();
+    void appendInTheTextStyleKeepsTheEdits();
+};
+
+void TestMemoRender::hexRows_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("20 bytes, 16 a row")
+        << LEN_SIXTEEN << Counting(20)
+        << QStringLiteral("00 01 02 03 04 05 06 07    08 09 0A 0B 0C 0D 0E 0F \n10 11 12 13 ");
+    QTest::newRow("8 bytes, 16 a row: the gap ends the line")
+        << LEN_SIXTEEN << Counting(8) << QStringLiteral("00 01 02 03 04 05 06 07    ");
+    QTest::newRow("16 bytes, 16 a row: one full line")
+        << LEN_SIXTEEN << Counting(16, 0xF0)
+        << QStringLiteral("F0 F1 F2 F3 F4 F5 F6 F7    F8 F9 FA FB FC FD FE FF \n");
+    QTest::newRow("10 bytes, 8 a row: no gap")
+        << LEN_EIGHT << Counting(10) << QStringLiteral("00 01 02 03 04 05 06 07 \n08 09 ");
+    QTest::newRow("33 bytes, 32 a row") << LEN_THIRTY2 << Counting(33, 0xA0) << Rendering(Counting(33, 0xA0), LEN_THIRTY2);
+    QTest::newRow("empty") << LEN_SIXTEEN << QByteArray() << QString();
+}
+
+void TestMemoRender::hexRows() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    // Appended at once onto an empty memo, and rendered whole: both give the same rows.
+    TMyMemo memo;
+    memo.setBytesOfEachLine(width);
+    Add(memo, bytes);
+    QCOMPARE(memo.toPlainText(), text);
+    QCOMPARE(BufferOf(memo), bytes);
+    memo.DisplayHexString();
+    QCOMPARE(memo.toPlainText(), text);
+}
+
+void TestMemoRender::appendRebuildsOnlyFromTheLastRow_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("appended");
+    QTest::addColumn<int>("untouchedLines");
+    QTest::newRow("4 onto 18, 16 a row") << LEN_SIXTEEN << 18 << 4 << 1;
+    QTest::newRow("1 onto two full rows") << LEN_SIXTEEN << 32 << 1 << 1;
+    QTest::newRow("40 onto 20, 8 a row") << LEN_EIGHT << 20 << 40 << 2;
+    QTest::newRow("none onto 18") << LEN_SIXTEEN << 18 << 0 << 1;
+    QTest::newRow("onto an empty memo") << LEN_THIRTY2 << 0 << 70 << 0;
+}
+
+void TestMemoRender::appendRebuildsOnlyFromTheLastRow() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(int, before);
+    QFETCH(int, appended);
+    QFETCH(int, untouchedLines);
+    TMyMemo memo;
+    memo.setBytesOfEachLine(width);
+    Add(memo, Counting(before));
+    // Mark the lines that must stay as they are: a rebuild of the whole text would wipe the marks.
+    for (int line = 0; line < untouchedLines; ++line) {
+        QTextCursor c(memo.document()->findBlockByNumber(line));
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral("kept %1").arg(line));
+    }
+    QSignalSpy changes(&memo, &TMyMemo::OnChange);
+    Add(memo, Counting(appended, before));
+
+    const QByteArray all = Counting(before + appended);
+    QCOMPARE(BufferOf(memo), all);
+    QString expected;
+    for (int line = 0; line < untouchedLines; ++line) expected += QStringLiteral("kept %1\n").arg(line);
+    expected += Rendering(all.mid(untouchedLines * BytesPerRow(width)), width);
+    QCOMPARE(memo.toPlainText(), expected);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(memo.textCursor().position(), memo.document()->characterCount() - 1);
+}
+
+void TestMemoRender::formatHexStringWritesOneFullRow() {
+    TMyMemo memo;
+    Add(memo, Counting(70));
+    QString row;
+    memo.FormatHexString(row, 16, 16);
+    QCOMPARE(row, Rendering(Counting(16, 16), LEN_SIXTEEN));
+    memo.FormatHexString(row, 32, 32);
+    QCOMPARE(row, Rendering(Counting(32, 32), LEN_THIRTY2));
+    memo.FormatHexString(row, 3, 8);
+    QCOMPARE(row, QStringLiteral("03 04 05 06 07 08 09 0A \n"));
+}
+
+void TestMemoRender::changeNotices_data() {
+    QTest::addColumn<MemoStep>("step");
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<unsigned long>("sizeSeen");  // the size a counter reads when the last notice arrives
+    QTest::newRow("append") << MemoStep([](TMyMemo& m) { Add(m, Counting(5)); }) << 1 << 25ul;
+    QTest::newRow("append nothing") << MemoStep([](TMyMemo& m) { Add(m, QByteArray()); }) << 1 << 20ul;
+    QTest::newRow("hex rendering") << MemoStep([](TMyMemo& m) { m.DisplayHexString(); }) << 1 << 20ul;
+    QTest::newRow("text rendering") << MemoStep([](TMyMemo& m) { m.SetDisplayStyle(STYLE_TXT); }) << 1 << 20ul;
+    QTest::newRow("tail rendering") << MemoStep([](TMyMemo& m) { m.UpdateLines(1); }) << 1 << 20ul;
+    QTest::newRow("style property alone") << MemoStep([](TMyMemo& m) { m.setDisplayStyle(STYLE_TXT); }) << 0 << 0ul;
+    QTest::newRow("row width alone") << MemoStep([](TMyMemo& m) { m.setBytesOfEachLine(LEN_EIGHT); }) << 0 << 0ul;
+    QTest::newRow("clear") << MemoStep([](TMyMemo& m) { m.Clear(); }) << 0 << 0ul;
+}
+
+void TestMemoRender::changeNotices() {
+    QFETCH(MemoStep, step);
+    QFETCH(int, notices);
+    QFETCH(unsigned long, sizeSeen);
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    Add(memo, Counting(20));
+    int seen = 0;
+    unsigned long size = 0;
+    connect(&memo, &TMyMemo::OnChange, this, [&] {
+        ++seen;
+        size = memo.GetBufSize();
+    });
+    step(memo);
+    QCOMPARE(seen, notices);
+    QCOMPARE(size, sizeSeen);
+}
+
+void TestMemoRender::clearEmptiesWithoutNotice() {
+    TMyMemo memo;
+    Add(memo, Counting(40));
+    memo.SetDisplayStyle(STYLE_TXT);
+    QSignalSpy changes(&memo, &TMyMemo::OnChange);
+    memo.Clear();
+    QCOMPARE(memo.GetBuf(), nullptr);
+    QCOMPARE(memo.GetBufSize(), 0ul);
+    QCOMPARE(memo.toPlainText(), QString());
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(memo.DisplayStyle(), STYLE_TXT);
+    // Empty renders as empty in both styles.
+    memo.DisplayTextString();
+    QCOMPARE(memo.toPlainText(), QString());
+    memo.SetDisplayStyle(STYLE_HEX);
+    QCOMPARE(memo.toPlainText(), QString());
+}
+
+void TestMemoRender::zeroBytesInTheTextStyle() {
+    TMyMemo memo;
+    Add(memo, QByteArray("A\0B", 3));
+    memo.SetDisplayStyle(STYLE_TXT);
+    QCOMPARE(memo.toPlainText(), QStringLiteral("A.B"));
+    QVERIFY(memo.isReadOnly());
+    QVERIFY(!memo.TextIsDirty());
+    QCOMPARE(BufferOf(memo), QByteArray("A\0B", 3));
+
+    memo.SetDisplayStyle(STYLE_HEX);
+    QCOMPARE(BufferOf(memo), QByteArray("A\0B", 3));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("41 00 42 "));
+    QVERIFY(!memo.isReadOnly());
+}
+
+void TestMemoRender::doubleByteCodePage() {
+    QVERIFY(platform::SetAnsiCodePage("GBK"));
+    TMyMemo memo;
+    Add(memo, QByteArray("\xC4\xE3\x41"));
+    memo.SetDisplayStyle(STYLE_TXT);
+    const QString shown = memo.toPlainText();
+    platform::SetAnsiCodePage(QByteArray());
+    QCOMPARE(shown, QString::fromUtf8("\xE4\xBD\xA0" "A"));  // the GBK pair C4 E3 is one character
+    QVERIFY(!memo.isReadOnly());
+}
+
+void TestMemoRender::textEditsBecomeTheBuffer() {
+    TMyMemo memo;
+    Add(memo, QByteArray("ab"));
+    memo.SetDisplayStyle(STYLE_TXT);
+    QVERIFY(!memo.TextIsDirty());
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QTest::keyClicks(&memo, QStringLiteral("c d"));
+    QVERIFY(memo.TextIsDirty());
+    QCOMPARE(BufferOf(memo), QByteArray("ab"));  // the buffer follows only when the hex style returns
+
+    memo.SetDisplayStyle(STYLE_HEX);
+    QVERIFY(!memo.TextIsDirty());
+    QCOMPARE(BufferOf(memo), QByteArray("ab\r\nc d"));
+    QCOMPARE(memo.toPlainText(), Rendering(QByteArray("ab\r\nc d"), LEN_EIGHT));
+}
+
+void TestMemoRender::appendInTheTextStyleKeepsTheEdits() {
+    TMyMemo memo;
+    Add(memo, QByteArray("ab"));
+    memo.SetDisplayStyle(STYLE_TXT);
+    memo.moveCursor(QTextCursor::End);
+    QTest::keyClicks(&memo, QStringLiteral("c"));
+    Add(memo, QByteArray("de"));
+    QCOMPARE(BufferOf(memo), QByteArray("abcde"));
+    QCOMPARE(memo.toPlainText(), QStringLiteral("abcde"));
+    QVERIFY(!memo.TextIsDirty());
+}
+
+QTEST_MAIN(TestMemoRender)
+#include "test_memo_render.moc"

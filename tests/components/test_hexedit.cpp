@@ -1,0 +1,260 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+
+#include "components/hexEdit.h"
+
+class TestHexEdit : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keyFilter_data();
+    void keyFilter();
+    void typing_data();
+    void typing();
+    void editingKeysKeepWorking();
+    void pasteKeepsHexDigits_data();
+    void pasteKeepsHexDigits();
+    void contextMenuPasteKeepsHexDigits();
+    void dropKeepsHexDigits();
+    void setTextKeepsHexDigits_data();
+    void setTextKeepsHexDigits();
+    void inputMethodTextIsDropped();
+};
+
+void TestHexEdit::keyFilter_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("backspace") << 0x08 << 0x08;
+    QTest::newRow("ctrl-v") << 0x16 << 0x16;
+    QTest::newRow("0x1f") << 0x1F << 0x1F;
+    QTest::newRow("space") << 0x20 << 0;
+    QTest::newRow("slash") << int('/') << 0;
+    QTest::newRow("0") << int('0') << int('0');
+    QTest::newRow("9") << int('9') << int('9');
+    QTest::newRow("colon") << int(':') << 0;
+    QTest::newRow("at") << int('@') << 0;
+    QTest::newRow("A") << int('A') << int('A');
+    QTest::newRow("F") << int('F') << int('F');
+    QTest::newRow("G") << int('G') << 0;
+    QTest::newRow("backtick") << int('`') << 0;
+    QTest::newRow("a") << int('a') << int('A');
+    QTest::newRow("f") << int('f') << int('F');
+    QTest::newRow("g") << int('g') << 0;
+    QTest::newRow("del") << 0x7F << 0;
+    QTest::newRow("full-width a") << 0xFF41 << 0;
+    QTest::newRow("chinese") << 0x4E2D << 0;
+}
+
+void TestHexEdit::keyFilter()
+{
+    QFETCH(int, key);
+    QFETCH(int, result);
+    QCOMPARE(int(THexEdit::KeyPress(char16_t(key))), result);
+}
+
+void TestHexEdit::typing_data()
+{
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("cursor");       // -1: whole text selected
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("selected");
+
+    QTest::newRow("hex kept, lower upper-cased") << 16 << "" << 0 << "aB7g -" << "AB7" << "";
+    QTest::newRow("selected field of two") << 2 << "00" << -1 << "f0" << "F0" << "";
+    QTest::newRow("refused key keeps the selection") << 2 << "12" << -1 << "g" << "12" << "12";
+    QTest::newRow("full length refuses more") << 2 << "12" << 2 << "3" << "12" << "";
+    QTest::newRow("insert at cursor") << 16 << "1234" << 2 << "a" << "12A34" << "";
+    QTest::newRow("non-Latin text") << 16 << "" << 0 << QString::fromUtf8("ａ中") << "" << "";
+}
+
+void TestHexEdit::typing()
+{
+    QFETCH(int, maxLength);
+    QFETCH(QString, initial);
+    QFETCH(int, cursor);
+    QFETCH(QString, keys);
+    QFETCH(QString, text);
+    QFETCH(QString, selected);
+
+    THexEdit edit;
+    edit.setMaxLength(maxLength);
+    edit.setText(initial);
+    if (cursor < 0)
+        edit.selectAll();
+    else
+        edit.setCursorPosition(cursor);
+    QStringList changes;
+    connect(&edit, &QLineEdit::textChanged, [&changes](const QString& t) { changes << t; });
+
+    for (const QChar key : keys) {
+        if (key.unicode() < 0x80)
+            QTest::keyClick(&edit, char(key.unicode()));
+        else  // a character that no Latin key makes, as a keyboard layout would deliver it
+            QTest::sendKeyEvent(QTest::Click, &edit, Qt::Key_unknown, QString(key), Qt::NoModifier);
+    }
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(edit.selectedText(), selected);
+    for (const QString& change : changes)
+        QVERIFY2(THexEdit::HexDigitsOnly(change) == change, qPrintable(change));
+    QCOMPARE(changes.isEmpty(), text == initial);
+}
+
+void TestHexEdit::editingKeysKeepWorking()
+{
+    THexEdit edit;
+    edit.setMaxLength(16);
+    edit.setText("12AB");
+    edit.setCursorPosition(4);
+
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString("12A"));
+    edit.setCursorPosition(0);
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QCOMPARE(edit.text(), QString("2A"));
+
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString("2A"));
+    QTest::keyClick(&edit, Qt::Key_End);
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QString("2A2A"));
+    QTest::keyClick(&edit, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QString("2A"));
+}
+
+void TestHexEdit::pasteKeepsHexDigits_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursorAfter");
+
+    QTest::newRow("lower case") << "ab" << 16 << "" << 0 << "AB" << 2;
+    QTest::newRow("separators dropped before the cut") << "12 34" << 4 << "" << 0 << "1234" << 4;
+    QTest::newRow("junk before digits") << "zz12" << 2 << "" << 0 << "12" << 2;
+    QTest::newRow("prefix") << "0x1f" << 16 << "" << 0 << "01F" << 3;
+    QTest::newRow("into the middle") << "ab" << 16 << "00" << 1 << "0AB0" << 3;
+    QTest::newRow("cut to the room left") << "abcd" << 4 << "00" << 2 << "00AB" << 4;
+    QTest::newRow("nothing usable") << QString::fromUtf8("中文") << 16 << "00" << 2 << "00" << 2;
+}
+
+void TestHexEdit::pasteKeepsHexDigits()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(int, maxLength);
+    QFETCH(QString, initial);
+    QFETCH(int, cursor);
+    QFETCH(QString, text);
+    QFETCH(int, cursorAfter);
+
+    THexEdit edit;
+    edit.setMaxLength(maxLength);
+    edit.setText(initial);
+    edit.setCursorPosition(cursor);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(edit.cursorPosition(), cursorAfter);
+
+    // The base's own paste, the route of any caller that holds the field as a QLineEdit.
+    edit.setText(initial);
+    edit.setCursorPosition(cursor);
+    static_cast<QLineEdit&>(edit).paste();
+    QVERIFY(THexEdit::HexDigitsOnly(edit.text()) == edit.text());
+    QVERIFY(edit.text().size() <= maxLength);
+}
+
+void TestHexEdit::contextMenuPasteKeepsHexDigits()
+{
+    THexEdit edit;
+    edit.setMaxLength(4);  // the separator must go before the cut, or the last digit is lost
+    edit.show();
+    QGuiApplication::clipboard()->setText("de:ad");
+
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(2, 2), edit.mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(&edit, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu != nullptr);
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text().contains("Paste"))
+            paste = action;
+    }
+    QVERIFY(paste != nullptr);
+    paste->trigger();
+    menu->close();
+    QCOMPARE(edit.text(), QString("DEAD"));
+}
+
+void TestHexEdit::dropKeepsHexDigits()
+{
+    THexEdit edit;
+    edit.setMaxLength(4);
+    edit.setText("00");
+    edit.show();
+
+    QMimeData data;
+    data.setText("a-b");
+    const QPoint end(edit.width() - 2, edit.height() / 2);
+    QDragEnterEvent enter(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &drop);
+    QCOMPARE(edit.text(), QString("00AB"));
+}
+
+void TestHexEdit::setTextKeepsHexDigits_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("formatted value") << "A0" << "A0";
+    QTest::newRow("lower case") << "a1" << "A1";
+    QTest::newRow("not a digit") << "G1" << "1";
+    QTest::newRow("spaces and signs") << " -1 2+" << "12";
+}
+
+void TestHexEdit::setTextKeepsHexDigits()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, text);
+
+    THexEdit edit;
+    edit.setMaxLength(16);
+    QStringList changes;
+    connect(&edit, &QLineEdit::textChanged, [&changes](const QString& t) { changes << t; });
+    edit.setText(given);
+    QCOMPARE(edit.text(), text);
+    QCOMPARE(changes, QStringList{text});  // one change, never the raw text
+}
+
+void TestHexEdit::inputMethodTextIsDropped()
+{
+    THexEdit edit;
+    edit.setText("12");
+    edit.setCursorPosition(2);
+    QVERIFY(!edit.testAttribute(Qt::WA_InputMethodEnabled));
+
+    QInputMethodEvent composed;
+    composed.setCommitString("ab");
+    QApplication::sendEvent(&edit, &composed);
+    QInputMethodEvent chinese;
+    chinese.setCommitString(QString::fromUtf8("中"));
+    QApplication::sendEvent(&edit, &chinese);
+    QCOMPARE(edit.text(), QString("12"));
+}
+
+QTEST_MAIN(TestHexEdit)
+#include "test_hexedit.moc"

@@ -209,7 +209,7 @@ int SimChip::interruptOut(const std::uint8_t* data, std::size_t length, SimClock
     case reports::kCancelTransferId:
         if (reports::decodeCancelTransfer(bytes)) {
             // What was read stays in the buffer; only the transfer on the bus ends.
-            if (transfer_) transfer_->abortAt(now);
+            if (transfer_) transfer_->cancelAt(now);
             forcePending_ = 0;
         }
         break;

@@ -108,7 +108,7 @@ SimClock::time_point TransferTimeline::bytesReadyAt(std::uint16_t count) const {
 }
 
 TransferStatus TransferTimeline::statusAt(SimClock::time_point t) const {
-    if (abortedAt_ && t >= *abortedAt_) return {};  // idle
+    if ((abortedAt_ && t >= *abortedAt_) || (idleFrom_ && t >= *idleFrom_)) return {};  // idle
     const std::uint8_t inProgress = request_.kind == TransferKind::Write ? 3 : 2;
     if (stalled_) return {1, inProgress, 0, 0};
     if (!endless_ && t >= stop_) {
@@ -130,6 +130,11 @@ void TransferTimeline::stall() { stalled_ = true; }
 
 void TransferTimeline::abortAt(SimClock::time_point t) {
     if (!abortedAt_ && !finishedBy(t)) abortedAt_ = t;
+}
+
+void TransferTimeline::cancelAt(SimClock::time_point t) {
+    abortAt(t);
+    if (!idleFrom_) idleFrom_ = t;
 }
 
 }  // namespace sim

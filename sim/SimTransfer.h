@@ -58,8 +58,11 @@ public:
     // Faults and endings.
     void forceError(std::uint8_t status1, bool keepData);
     void stall();
-    void abortAt(SimClock::time_point t);  // cancelled, or ended by a later request, a reset or an unplug
+    // Ended by a later request, a reset or an unplug: a transfer still running stops where it is.
+    void abortAt(SimClock::time_point t);
     bool aborted() const { return abortedAt_.has_value(); }
+    // Cancelled: as an abort, and the status is idle from then on even for a transfer that had ended.
+    void cancelAt(SimClock::time_point t);
 
 private:
     SimClock::duration bits(std::int64_t count) const;
@@ -81,6 +84,7 @@ private:
     bool keepData_ = true;
     bool stalled_ = false;
     std::optional<SimClock::time_point> abortedAt_;
+    std::optional<SimClock::time_point> idleFrom_;
 };
 
 }  // namespace sim

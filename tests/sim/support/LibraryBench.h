@@ -44,7 +44,7 @@ struct TransferOutcome {
 // Polls the transfer status (a sleep before each request) while it is busy with a read or write in
 // progress, as the transfer engine does; any other state ends the polling.
 void pollTransfer(HID_SMBUS_DEVICE device, TransferOutcome& outcome,
-                  std::chrono::microseconds interval = std::chrono::microseconds(500));
+                  std::chrono::microseconds interval = std::chrono::milliseconds(2));
 
 TransferOutcome writeBytes(HID_SMBUS_DEVICE device, std::uint8_t slave, const std::vector<std::uint8_t>& bytes);
 // An address-then-read (a plain read when target is empty): polls, then forces the read response and

@@ -353,7 +353,7 @@ private slots:
         }
         QCOMPARE(HidSmbus_CancelTransfer(device), HID_SMBUS_SUCCESS);
         QCOMPARE(int(statusNow(device).status0), int(HID_SMBUS_S0_IDLE));
-        QCOMPARE(int(registers->registers()[1]), 0x00);
+        QCOMPARE(int(registers->registers()[0]), 0x00);  // a stalled write never reaches its stop
     }
 
     void lostAnswersAndRefusedRequests() {

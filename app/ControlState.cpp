@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/StatusBar.h"
+#include "components/hexEdit.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -36,7 +37,8 @@ void TMainForm::UpdateControlState() {
         CheckBox3->setEnabled(pin5IsOutput);
         const bool clockOn = (settings.gpioSpecial & kClockOutputOn) != 0;
         CheckBox4->setChecked(clockOn);
-        // HEXEDIT3_PENDING
+        HexEdit3->setText(clockOn ? QString::asprintf("%02X", unsigned(settings.clockDivider)) : QStringLiteral("00"));
+        HexEdit3->setEnabled(clockOn);
         Button1->setText(polling ? u"结束轮询"_qs : u"开始轮询"_qs);
         const QByteArray serial(settings.serialString, int(strnlen(settings.serialString, sizeof settings.serialString)));
         setWindowTitle(u"MERIVAX适配器<"_qs + platform::fromAnsi(serial) + QLatin1Char('>'));

@@ -18,6 +18,7 @@
 
 #include "app/StatusBar.h"
 #include "components/MyMemo.h"
+#include "components/hexEdit.h"
 #include "platform/FileDialog.h"
 
 namespace {
@@ -68,6 +69,13 @@ TMyMemo* hexMemo(QWidget* parent, bool readOnly, int left, int top, int width, i
     return view;
 }
 
+THexEdit* hexEdit(QWidget* parent, int maxLength, int left, int top, int width, int height) {
+    auto* field = place(new THexEdit(parent), left, top, width, height);
+    field->setMaxLength(maxLength);
+    field->setText(QStringLiteral("00"));
+    return field;
+}
+
 QLineEdit* edit(QWidget* parent, const QString& text, int maxLength, bool digitsOnly, int left, int top,
                 int width, int height) {
     auto* field = place(new QLineEdit(parent), left, top, width, height);
@@ -107,6 +115,8 @@ void TMainForm::CreateControls() {
 
     GroupBox7 = groupBox(this, u"时钟配置"_qs, 495, 4, 99, 63);
     CheckBox4 = checkBox(GroupBox7, QStringLiteral("CLK Enable"), false, 12, 18, 70, 17);
+    HexEdit3 = hexEdit(GroupBox7, 2, 12, 37, 22, 21);
+    HexEdit3->setEnabled(false);
     StaticText5 = label(GroupBox7, u"分频系数"_qs, 40, 42, 52, 17);
 
     Button7 = button(this, u"连  接"_qs, 603, 11, 60, 25);
@@ -119,6 +129,8 @@ void TMainForm::CreateControls() {
     // Middle: the receive side (left) and the send side (right).
     GroupBox1 = groupBox(this, u"接收"_qs, 8, 73, 392, 329);
     StaticText1 = label(GroupBox1, u"读参数"_qs, 23, 18, 40, 17);
+    // The read parameter's parent is the window itself; it lies over GroupBox1 beside its caption.
+    HexEdit1 = hexEdit(this, 16, 88, 85, 65, 21);
     StaticText2 = label(GroupBox1, u"读长度"_qs, 23, 40, 40, 17);
     Edit1 = edit(GroupBox1, QStringLiteral("16"), 0, false, 80, 35, 65, 21);
     Button4 = button(GroupBox1, u"执行读出"_qs, 179, 12, 53, 21);
@@ -130,6 +142,7 @@ void TMainForm::CreateControls() {
 
     GroupBox2 = groupBox(this, u"发送"_qs, 403, 73, 398, 329);
     StaticText3 = label(GroupBox2, u"写参数"_qs, 23, 18, 40, 17);
+    HexEdit2 = hexEdit(GroupBox2, 8, 69, 12, 65, 21);
     Label1 = label(GroupBox2, u"写长度"_qs, 24, 41, 36, 13);
     Edit3 = edit(GroupBox2, QStringLiteral("0"), 1, true, 69, 36, 65, 21);
     Button5 = button(GroupBox2, u"执行写入"_qs, 171, 12, 53, 21);
@@ -138,6 +151,7 @@ void TMainForm::CreateControls() {
     Label37 = label(GroupBox2, u"发送计数"_qs, 240, 40, 48, 13);
     Label38 = label(GroupBox2, QStringLiteral("000000"), 310, 40, 36, 13);
     MyMemo1 = hexMemo(GroupBox2, false, 3, 63, 392, 263);
+    HexEdit1->raise();  // above GroupBox1, which was made before it
 
     // Bottom: the activity log, and below it the strip that holds the status bar.
     RichEdit1 = new QTextEdit(this);
@@ -183,11 +197,11 @@ void TMainForm::CreateControls() {
         {RadioButton5, "RadioButton5"}, {RadioButton6, "RadioButton6"}, {GroupBox3, "GroupBox3"},
         {CheckBox1, "CheckBox1"}, {ComboBox1, "ComboBox1"}, {GroupBox4, "GroupBox4"}, {CheckBox2, "CheckBox2"},
         {CheckBox3, "CheckBox3"}, {GroupBox7, "GroupBox7"}, {CheckBox4, "CheckBox4"},
-        {StaticText5, "StaticText5"}, {Button7, "Button7"}, {Button8, "Button8"}, {Button2, "Button2"},
+        {HexEdit3, "HexEdit3"}, {StaticText5, "StaticText5"}, {Button7, "Button7"}, {Button8, "Button8"}, {Button2, "Button2"},
         {Button6, "Button6"}, {Button1, "Button1"}, {Button3, "Button3"}, {GroupBox1, "GroupBox1"},
-        {StaticText1, "StaticText1"}, {StaticText2, "StaticText2"}, {Edit1, "Edit1"},
+        {StaticText1, "StaticText1"}, {HexEdit1, "HexEdit1"}, {StaticText2, "StaticText2"}, {Edit1, "Edit1"},
         {Button4, "Button4"}, {Button14, "Button14"}, {Button13, "Button13"}, {Label34, "Label34"},
-        {Label35, "Label35"}, {MyMemo2, "MyMemo2"}, {GroupBox2, "GroupBox2"}, {StaticText3, "StaticText3"},
+        {Label35, "Label35"}, {MyMemo2, "MyMemo2"}, {GroupBox2, "GroupBox2"}, {StaticText3, "StaticText3"}, {HexEdit2, "HexEdit2"},
         {Label1, "Label1"}, {Edit3, "Edit3"}, {Button5, "Button5"},
         {Button16, "Button16"}, {Button17, "Button17"}, {Label37, "Label37"}, {Label38, "Label38"},
         {MyMemo1, "MyMemo1"}, {RichEdit1, "RichEdit1"}, {Panel1, "Panel1"}, {StatusBar1, "StatusBar1"},
@@ -231,6 +245,8 @@ void TMainForm::ConnectHandlers() {
     connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
     connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
     connect(CheckBox4, &QCheckBox::clicked, this, &TMainForm::CheckBox4Click);
+    // textEdited: the user's edits only, not the window's own setText.
+    connect(HexEdit3, &QLineEdit::textEdited, this, &TMainForm::HexEdit3Change);
 
     const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
         {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click},

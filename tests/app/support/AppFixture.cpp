@@ -20,6 +20,7 @@ struct AppFixture::State {
     std::unique_ptr<TMainForm> form;
     std::deque<std::optional<QString>> fileDialogAnswers;
     QStringList messages;
+    QStringList lastFilters;
     int logLinesTaken = 0;
 };
 
@@ -47,7 +48,8 @@ AppFixture::AppFixture(bool plugAdapter) : m_state(std::make_unique<State>()) {
 
     State* state = m_state.get();
     platform::SetMessagePresenter([state](const QString&, const QString& text) { state->messages.append(text); });
-    platform::SetFileDialogPresenter([state](const platform::FileDialogRequest&) -> std::optional<QString> {
+    platform::SetFileDialogPresenter([state](const platform::FileDialogRequest& request) -> std::optional<QString> {
+        state->lastFilters = request.qtFilters;
         if (state->fileDialogAnswers.empty())
             return std::nullopt;
         std::optional<QString> answer = state->fileDialogAnswers.front();
@@ -154,6 +156,8 @@ void AppFixture::answerNextFileDialog(std::optional<QString> fileName) {
 }
 
 int AppFixture::pendingFileDialogAnswers() const { return int(m_state->fileDialogAnswers.size()); }
+
+QStringList AppFixture::lastFileDialogFilters() const { return m_state->lastFilters; }
 
 QStringList AppFixture::shownMessages() const { return m_state->messages; }
 

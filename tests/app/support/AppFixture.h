@@ -64,6 +64,8 @@ public:
     // The answer of the next file dialog: a file name, or nullopt for a cancel. Queued in order.
     void answerNextFileDialog(std::optional<QString> fileName);
     int pendingFileDialogAnswers() const;
+    // The filters (in Qt's syntax) of the last file dialog that was opened.
+    QStringList lastFileDialogFilters() const;
 
     QStringList shownMessages() const;   // texts of the message boxes shown so far, in order
 

@@ -1,6 +1,96 @@
+// EEPROM read and write: the plan of EepromPlan walked through the transfer engine.
 #include "app/main.h"
 
-void TMainForm::EepromRead() {}
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
+#include <memory>
+#include <new>
 
-void TMainForm::EepromWrite() {}
+#include "app/EepromPlan.h"
+#include "app/HexText.h"
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
+#include "platform/StrToInt.h"
 
+namespace {
+
+// Twice the largest part (24C4096, 512 KiB): more cannot be a sensible read, and a negative entry, which
+// reads as a count near 2^32, lands here too.
+constexpr std::uint32_t kMaxEepromReadBytes = 2u * 512u * 1024u;
+
+// The start address: the last two bytes of the field's hex text.
+std::uint16_t StartAddress(const QByteArray& text) {
+    std::vector<std::uint8_t> scratch(static_cast<std::size_t>(text.size()) / 2 + 1);
+    return HexTextToBytes(text.constData(), static_cast<unsigned>(text.size()), scratch.data());
+}
+
+}  // namespace
+
+void TMainForm::EepromRead() {
+    const QByteArray addressText = HexEdit1->text().toLatin1();
+    if (addressText.isEmpty() || addressText.size() % 2 != 0) {
+        AddLog(QString::fromUtf8("读参数输入错!"), clRed);
+        return;
+    }
+    // Throws EConvertError on a non-number: the application's error box shows it.
+    const auto length = static_cast<std::uint32_t>(StrToInt(Edit1->text()));
+    if (length == 0) {
+        AddLog(QString::fromUtf8("读入的长度不能为0!"), clRed);
+        return;
+    }
+    if (length > kMaxEepromReadBytes) {
+        AddLog(QString::asprintf("读入的长度不能大于%u!", kMaxEepromReadBytes), clRed);
+        return;
+    }
+    std::unique_ptr<std::uint8_t[]> destination(new (std::nothrow) std::uint8_t[length]);
+    if (!destination) {
+        AddLog(QString::fromUtf8("内存不足, 无法读入!"), clRed);
+        return;
+    }
+
+    const std::vector<eeprom::Request> plan =
+        eeprom::PlanRead(settings.slaveAddress, ComboBox1->currentIndex(), StartAddress(addressText), length);
+    for (const eeprom::Request& request : plan) {
+        if (!TransferRead(request.slaveAddress, destination.get() + request.dataOffset, request.dataBytes,
+                          request.addressByteCount, request.addressBytes))
+            return;
+    }
+
+    MyMemo2->AddBuf(destination.get(), length);
+    Label35->setText(QString::asprintf("%06lu", static_cast<unsigned long>(MyMemo2->GetBufSize())));
+    AddLog(QString::asprintf("成功读入%d字节!", static_cast<int>(length)), clBlue);
+    MyMemo2->verticalScrollBar()->setValue(MyMemo2->verticalScrollBar()->maximum());
+}
+
+void TMainForm::EepromWrite() {
+    const QByteArray addressText = HexEdit2->text().toLatin1();
+    if (addressText.isEmpty() || addressText.size() % 2 != 0) {
+        AddLog(QString::fromUtf8("写参数输入错!"), clRed);
+        return;
+    }
+    const unsigned long bufferBytes = MyMemo1->GetBufSize();
+    if (bufferBytes == 0) {
+        AddLog(QString::fromUtf8("没有输入内容!"), clRed);
+        return;
+    }
+
+    const std::uint8_t* data = MyMemo1->GetBuf();
+    const std::vector<eeprom::Request> plan = eeprom::PlanWrite(
+        settings.slaveAddress, ComboBox1->currentIndex(), StartAddress(addressText), static_cast<std::uint32_t>(bufferBytes));
+    // Two address bytes and one write page at most.
+    std::uint8_t frame[2 + eeprom::kMaxWritePageBytes];
+    std::uint32_t written = 0;
+    for (const eeprom::Request& request : plan) {
+        std::copy(request.addressBytes, request.addressBytes + request.addressByteCount, frame);
+        std::copy(data + request.dataOffset, data + request.dataOffset + request.dataBytes,
+                  frame + request.addressByteCount);
+        if (!TransferWrite(request.slaveAddress, frame,
+                           static_cast<std::uint16_t>(request.addressByteCount + request.dataBytes)))
+            return;
+        written += request.dataBytes;
+    }
+    AddLog(QString::asprintf("成功写入%d字节!", static_cast<int>(written)), clBlue);
+}

@@ -1,10 +1,134 @@
+// The generic read and write commands: parameter bytes, then data, for the slave of the bus settings.
 #include "app/main.h"
 
-void TMainForm::Button4Click() {}
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <algorithm>
+#include <vector>
 
-void TMainForm::Button5Click() {}
+#include "app/HexText.h"
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
+#include "platform/StrToInt.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxGenericReadBytes = HID_SMBUS_MAX_READ_REQUEST;
+constexpr unsigned kMaxWriteFrameBytes = HID_SMBUS_MAX_WRITE_REQUEST;
+
+// Leading decimal digits of text as an unsigned 16-bit value (empty or no digits: 0).
+std::uint16_t LeadingDecimal(const QString& text) {
+    std::uint16_t value = 0;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        value = static_cast<std::uint16_t>(value * 10 + (c.unicode() - '0'));
+    }
+    return value;
+}
+
+}  // namespace
+
+void TMainForm::Button4Click() {
+    if (!connected) {
+        AddLog(QString::fromUtf8("设备未连接!"), clRed);
+        return;
+    }
+    if (CheckBox1->isChecked()) {
+        EepromRead();
+        return;
+    }
+    const QByteArray parameterText = HexEdit1->text().toLatin1();
+    if (parameterText.size() % 2 != 0) {
+        AddLog(QString::fromUtf8("读参数输入错!"), clRed);
+        return;
+    }
+    // Throws EConvertError on a non-number: the application's error box shows it.
+    const auto length = static_cast<std::uint32_t>(StrToInt(Edit1->text()));
+    if (length == 0) {
+        AddLog(QString::fromUtf8("读入的长度不能为0!"), clRed);
+        return;
+    }
+    if (length > kMaxGenericReadBytes) {
+        AddLog(QString::fromUtf8("读入的长度不能大于512!"), clRed);
+        return;
+    }
+    // The bridge sends at most 16 target address bytes ahead of a read.
+    const unsigned parameterCount = static_cast<unsigned>(parameterText.size()) / 2;
+    if (parameterCount > HID_SMBUS_MAX_TARGET_ADDRESS) {
+        AddLog(QString::fromUtf8("读参数不能超过16字节!"), clRed);
+        return;
+    }
+
+    std::vector<std::uint8_t> destination(length);
+    std::uint8_t parameterBytes[HID_SMBUS_MAX_TARGET_ADDRESS] = {};
+    if (parameterCount != 0)
+        HexTextToBytes(parameterText.constData(), static_cast<unsigned>(parameterText.size()), parameterBytes);
+
+    if (!TransferRead(settings.slaveAddress, destination.data(), static_cast<std::uint16_t>(length),
+                      static_cast<std::uint8_t>(parameterCount), parameterBytes))
+        return;
+
+    MyMemo2->AddBuf(destination.data(), length);
+    Label35->setText(QString::asprintf("%06lu", static_cast<unsigned long>(MyMemo2->GetBufSize())));
+    AddLog(QString::asprintf("成功读入%d字节!", static_cast<int>(length)), clBlue);
+    MyMemo2->verticalScrollBar()->setValue(MyMemo2->verticalScrollBar()->maximum());
+}
+
+void TMainForm::Button5Click() {
+    std::uint16_t chunkBytes = LeadingDecimal(Edit3->text());
+    if (!connected) {
+        AddLog(QString::fromUtf8("设备未连接!"), clRed);
+        return;
+    }
+    if (CheckBox1->isChecked()) {
+        EepromWrite();
+        return;
+    }
+    const QByteArray parameterText = HexEdit2->text().toLatin1();
+    if (parameterText.size() % 2 != 0) {
+        AddLog(QString::fromUtf8("写参数输入错!"), clRed);
+        return;
+    }
+    const unsigned parameterCount = static_cast<unsigned>(parameterText.size()) / 2;
+    const unsigned long bufferBytes = MyMemo1->GetBufSize();
+    if (parameterCount + bufferBytes == 0) {
+        AddLog(QString::fromUtf8("没有输入写数据!"), clRed);
+        return;
+    }
+    // One request carries at most 61 bytes: the parameter bytes and at least one data byte must fit.
+    if (chunkBytes == 0 && parameterCount < kMaxWriteFrameBytes)
+        chunkBytes = static_cast<std::uint16_t>(kMaxWriteFrameBytes - parameterCount);
+    const bool frameFits = bufferBytes == 0 ? parameterCount <= kMaxWriteFrameBytes
+                                            : chunkBytes != 0 && parameterCount + chunkBytes <= kMaxWriteFrameBytes;
+    if (!frameFits) {
+        AddLog(QString::fromUtf8("写入的数据帧不能大于61字节!"), clRed);
+        return;
+    }
+
+    std::uint8_t frame[kMaxWriteFrameBytes] = {};
+    if (parameterCount != 0)
+        HexTextToBytes(parameterText.constData(), static_cast<unsigned>(parameterText.size()), frame);
+
+    if (bufferBytes == 0) {
+        // The parameter bytes alone, for example a register pointer.
+        TransferWrite(settings.slaveAddress, frame, static_cast<std::uint16_t>(parameterCount));
+        return;
+    }
+
+    const std::uint8_t* data = MyMemo1->GetBuf();
+    sentCount = 0;
+    while (sentCount < bufferBytes) {
+        const auto n = static_cast<unsigned>(std::min<unsigned long>(chunkBytes, bufferBytes - sentCount));
+        std::copy(data + sentCount, data + sentCount + n, frame + parameterCount);
+        if (!TransferWrite(settings.slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n))) return;
+        sentCount += n;
+    }
+    AddLog(QString::asprintf("成功写入%d字节!", static_cast<int>(sentCount)), clBlue);
+    sentCount = 0;
+}
 
 void TMainForm::N1Click() { Button5Click(); }
 
 void TMainForm::N4Click() { Button4Click(); }
-

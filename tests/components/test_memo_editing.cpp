@@ -1,0 +1,590 @@
+// Editing the hex memo through real key, mouse and input-method events, with its posted events processed.
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QMimeData>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include "components/MyMemo.h"
+
+Q_DECLARE_METATYPE(TBytesOfEachLine)
+
+namespace {
+
+struct Pos {
+    int column;
+    int line;
+};
+
+int BytesPerRow(TBytesOfEachLine width) { return width == LEN_EIGHT ? 8 : width == LEN_SIXTEEN ? 16 : 32; }
+
+// The rows as the memo's format strings describe them, line breaks as the text control reports them.
+QString Rendering(const QByteArray& bytes, TBytesOfEachLine width) {
+    const int perRow = BytesPerRow(width);
+    QString text;
+    for (int i = 0; i < bytes.size(); ++i) {
+        text += QString::asprintf("%02X ", static_cast<unsigned char>(bytes[i]));
+        if (perRow > 8 && i % perRow == perRow / 2 - 1) text += QLatin1String("   ");
+        if (i % perRow == perRow - 1) text += QLatin1Char('\n');
+    }
+    return text;
+}
+
+QByteArray Counting(int count, int from = 0) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes.append(char(from + i));
+    return bytes;
+}
+
+QByteArray BufferOf(const TMyMemo& memo) {
+    return QByteArray(reinterpret_cast<const char*>(memo.GetBuf()), static_cast<qsizetype>(memo.GetBufSize()));
+}
+
+// Handles what the memo posted to itself, including what those handlers post in turn.
+void Settle(TMyMemo& memo) {
+    for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(&memo);
+}
+
+void Key(TMyMemo& memo, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(&memo, key, modifiers);
+    Settle(memo);
+}
+
+void Type(TMyMemo& memo, const QString& keys) {
+    for (const QChar c : keys) {
+        QTest::keyClick(&memo, c.toLatin1());
+        Settle(memo);
+    }
+}
+
+Pos Caret(const TMyMemo& memo) {
+    const QTextCursor c = memo.textCursor();
+    return Pos{c.positionInBlock(), c.blockNumber()};
+}
+
+int PositionOf(const TMyMemo& memo, Pos at) {
+    return memo.document()->findBlockByNumber(at.line).position() + at.column;
+}
+
+void PlaceCaret(TMyMemo& memo, Pos at) {
+    QTextCursor c = memo.textCursor();
+    c.setPosition(PositionOf(memo, at));
+    memo.setTextCursor(c);
+}
+
+// The pixel point of the viewport where a click lands on the character at the position.
+QPoint PointOf(const TMyMemo& memo, Pos at) {
+    QTextCursor c(memo.document());
+    c.setPosition(PositionOf(memo, at));
+    const QRect r = memo.cursorRect(c);
+    return QPoint(r.left() + 2, r.center().y());
+}
+
+void SendMouse(TMyMemo& memo, QEvent::Type type, QPoint point, Qt::MouseButtons held) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, point, memo.viewport()->mapToGlobal(point), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.viewport(), &e);
+    Settle(memo);
+}
+
+// The memo's own invariant: the text is the rendering of the buffer, or that rendering and the first
+// digit of a byte still being typed at its end.
+bool InStep(const TMyMemo& memo, TBytesOfEachLine width, QString* why) {
+    const QString text = memo.toPlainText();
+    const QString rows = Rendering(BufferOf(memo), width);
+    if (text == rows) return true;
+    if (text.size() == rows.size() + 1 && text.startsWith(rows) && QStringLiteral("0123456789ABCDEF").contains(text.back()))
+        return true;
+    *why = QStringLiteral("text:\n[%1]\nbuffer as rows:\n[%2]").arg(text, rows);
+    return false;
+}
+
+class ShownMemo {
+public:
+    explicit ShownMemo(TBytesOfEachLine width, const QByteArray& bytes = QByteArray()) {
+        memo.setBytesOfEachLine(width);
+        memo.resize(1000, 300);
+        memo.show();
+        if (!bytes.isEmpty())
+            memo.AddBuf(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+        PlaceCaret(memo, Pos{0, 0});
+        memo.setFocus();
+    }
+    TMyMemo memo;
+};
+
+}  // namespace
+
+class TestMemoEditing : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void twoDigitsMakeAByte();
+    void thirtyTwoDigitsFillARow_data();
+    void thirtyTwoDigitsFillARow();
+    void overwritingCells_data();
+    void overwritingCells();
+    void digitsOffTheCellsTypeIntoTheNextCell_data();
+    void digitsOffTheCellsTypeIntoTheNextCell();
+    void keysThatChangeNothing_data();
+    void keysThatChangeNothing();
+    void rightAndLeftVisitOnlyDigits();
+    void homeAndEnd();
+    void deleteAndBackspace_data();
+    void deleteAndBackspace();
+    void deletingTheOnlyByte();
+    void readOnlyMemoKeepsItsBytes();
+    void clicksSnapToCells_data();
+    void clicksSnapToCells();
+    void dragSelectionsSnapToCells_data();
+    void dragSelectionsSnapToCells();
+    void pasteOverwritesAndAppends_data();
+    void pasteOverwritesAndAppends();
+    void cutAndDropAreRefused();
+    void inputMethodTextOnlyInTheTextStyle();
+    void textStyleIsAPlainEditor();
+    void randomKeysAndClicksKeepTextAndBufferInStep_data();
+    void randomKeysAndClicksKeepTextAndBufferInStep();
+};
+
+void TestMemoEditing::initTestCase() {
+    QApplication::setCursorFlashTime(0);
+}
+
+void TestMemoEditing::twoDigitsMakeAByte() {
+    ShownMemo m(LEN_SIXTEEN);
+    QSignalSpy changes(&m.memo, &TMyMemo::OnChange);
+    Type(m.memo, QStringLiteral("1"));
+    QCOMPARE(m.memo.GetBufSize(), 0ul);  // a lone first digit is no byte yet
+    Type(m.memo, QStringLiteral("2"));
+    QCOMPARE(m.memo.toPlainText(), QStringLiteral("12 "));
+    QCOMPARE(BufferOf(m.memo), QByteArray("\x12"));
+    QVERIFY(changes.count() > 0);
+    unsigned long sizeAtLastNotice = 0;
+    connect(&m.memo, &TMyMemo::OnChange, this, [&] { sizeAtLastNotice = m.memo.GetBufSize(); });
+    Type(m.memo, QStringLiteral("ab"));
+    QCOMPARE(sizeAtLastNotice, 2ul);
+    QCOMPARE(BufferOf(m.memo), QByteArray("\x12\xAB"));
+}
+
+void TestMemoEditing::thirtyTwoDigitsFillARow_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::newRow("8 a row") << LEN_EIGHT;
+    QTest::newRow("16 a row") << LEN_SIXTEEN;
+    QTest::newRow("32 a row") << LEN_THIRTY2;
+}
+
+void TestMemoEditing::thirtyTwoDigitsFillARow() {
+    QFETCH(TBytesOfEachLine, width);
+    ShownMemo m(width);
+    const QString digits = QStringLiteral("0123456789abcdef");
+    QByteArray expected;
+    for (int i = 0; i < BytesPerRow(width); ++i) {
+        Type(m.memo, digits.mid((2 * i) % 16, 2));
+        expected.append(char(QByteArray::fromHex(digits.mid((2 * i) % 16, 2).toLatin1()).at(0)));
+    }
+    QCOMPARE(BufferOf(m.memo), expected);
+    QCOMPARE(m.memo.toPlainText(), Rendering(expected, width));
+    QVERIFY(m.memo.toPlainText().endsWith(QLatin1String(" \n")));
+    if (width == LEN_SIXTEEN)
+        QCOMPARE(m.memo.toPlainText(), QStringLiteral("01 23 45 67 89 AB CD EF    01 23 45 67 89 AB CD EF \n"));
+    QCOMPARE(Caret(m.memo).line, 1);
+    QCOMPARE(Caret(m.memo).column, 0);
+}
+
+void TestMemoEditing::overwritingCells_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<int>("byteIndex");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("caretColumn");
+    QTest::addColumn<int>("caretLine");
+    QTest::newRow("first digit") << 0 << 0 << "a" << 0 << 0xA4 << 1 << 0;
+    QTest::newRow("both digits") << 0 << 0 << "aB" << 0 << 0xAB << 3 << 0;
+    QTest::newRow("byte 7: over the gap") << 21 << 0 << "aB" << 7 << 0xAB << 27 << 0;
+    QTest::newRow("second digit of byte 7") << 22 << 0 << "f" << 7 << 0x3F << 27 << 0;
+    QTest::newRow("first byte after the gap") << 27 << 0 << "cd" << 8 << 0xCD << 30 << 0;
+    QTest::newRow("last byte of a row") << 48 << 0 << "99" << 15 << 0x99 << 0 << 1;
+    QTest::newRow("last byte of the data") << 9 << 1 << "0e" << 19 << 0x0E << 12 << 1;
+}
+
+void TestMemoEditing::overwritingCells() {
+    QFETCH(int, column);
+    QFETCH(int, line);
+    QFETCH(QString, keys);
+    QFETCH(int, byteIndex);
+    QFETCH(int, value);
+    QFETCH(int, caretColumn);
+    QFETCH(int, caretLine);
+    ShownMemo m(LEN_SIXTEEN, QByteArray(20, '\x34'));
+    PlaceCaret(m.memo, Pos{column, line});
+    Type(m.memo, keys);
+    QByteArray expected(20, '\x34');
+    expected[byteIndex] = char(value);
+    QCOMPARE(BufferOf(m.memo), expected);
+    QCOMPARE(m.memo.toPlainText(), Rendering(expected, LEN_SIXTEEN));
+    QCOMPARE(Caret(m.memo).column, caretColumn);
+    QCOMPARE(Caret(m.memo).line, caretLine);
+}
+
+void TestMemoEditing::digitsOffTheCellsTypeIntoTheNextCell_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("byteIndex");
+    QTest::newRow("separator") << 20 << 2 << 0 << 1;
+    QTest::newRow("separator of byte 7") << 20 << 23 << 0 << 8;
+    QTest::newRow("gap") << 20 << 25 << 0 << 8;
+    QTest::newRow("last separator") << 20 << 50 << 0 << 16;
+    QTest::newRow("end of a full row inside the data") << 20 << 51 << 0 << 16;
+    QTest::newRow("end of the last full row: appends") << 16 << 51 << 0 << 16;
+}
+
+void TestMemoEditing::digitsOffTheCellsTypeIntoTheNextCell() {
+    QFETCH(int, size);
+    QFETCH(int, column);
+    QFETCH(int, line);
+    QFETCH(int, byteIndex);
+    ShownMemo m(LEN_SIXTEEN, Counting(size));
+    PlaceCaret(m.memo, Pos{column, line});
+    Type(m.memo, QStringLiteral("EE"));
+    QByteArray expected = Counting(size);
+    if (byteIndex == size)
+        expected.append('\xEE');
+    else
+        expected[byteIndex] = '\xEE';
+    QCOMPARE(BufferOf(m.memo), expected);
+    QCOMPARE(m.memo.toPlainText(), Rendering(expected, LEN_SIXTEEN));
+}
+
+void TestMemoEditing::keysThatChangeNothing_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("column");
+    QTest::newRow("g") << int(Qt::Key_G) << 0 << 3;
+    QTest::newRow("G") << int(Qt::Key_G) << int(Qt::ShiftModifier) << 3;
+    QTest::newRow("space inside the data") << int(Qt::Key_Space) << 0 << 3;
+    QTest::newRow("space on a separator") << int(Qt::Key_Space) << 0 << 5;
+    QTest::newRow("Enter inside the data") << int(Qt::Key_Return) << 0 << 3;
+    QTest::newRow("Enter at a first digit") << int(Qt::Key_Return) << 0 << 12;
+    QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << 3;
+    QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << 6;
+    QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 3;
+    QTest::newRow("Shift+Delete") << int(Qt::Key_Delete) << int(Qt::ShiftModifier) << 3;
+    QTest::newRow("Ctrl+Z") << int(Qt::Key_Z) << int(Qt::ControlModifier) << 3;
+}
+
+void TestMemoEditing::keysThatChangeNothing() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, column);
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    Type(m.memo, QStringLiteral("5"));  // an edit before, for anything that would undo it
+    PlaceCaret(m.memo, Pos{column, 0});
+    const QString before = m.memo.toPlainText();
+    const QByteArray bytes = BufferOf(m.memo);
+    Key(m.memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(m.memo.toPlainText(), before);
+    QCOMPARE(BufferOf(m.memo), bytes);
+}
+
+void TestMemoEditing::rightAndLeftVisitOnlyDigits() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    QList<int> expected;
+    for (int k = 0; k < 16; ++k) expected << 3 * k + (k >= 8 ? 3 : 0) << 3 * k + (k >= 8 ? 3 : 0) + 1;
+    QList<int> visited;
+    while (Caret(m.memo).line == 0) {
+        visited << Caret(m.memo).column;
+        Key(m.memo, Qt::Key_Right);
+    }
+    QCOMPARE(visited, expected);
+    QCOMPARE(Caret(m.memo).column, 0);
+    Key(m.memo, Qt::Key_Left);
+    QList<int> back;
+    while (Caret(m.memo).line == 0) {
+        back.prepend(Caret(m.memo).column);
+        if (Caret(m.memo).column == 0) break;
+        Key(m.memo, Qt::Key_Left);
+    }
+    QCOMPARE(back, expected);
+    // Shift with an arrow selects as the base control does.
+    PlaceCaret(m.memo, Pos{3, 0});
+    Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
+    Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
+    QCOMPARE(m.memo.textCursor().selectedText(), QStringLiteral("01"));
+}
+
+void TestMemoEditing::homeAndEnd() {
+    ShownMemo m(LEN_SIXTEEN, Counting(32));
+    PlaceCaret(m.memo, Pos{9, 1});
+    Key(m.memo, Qt::Key_End);
+    QCOMPARE(Caret(m.memo).line, 1);
+    QCOMPARE(Caret(m.memo).column, 51);  // the end of the last line that holds text
+    Key(m.memo, Qt::Key_Home);
+    QCOMPARE(Caret(m.memo).line, 0);
+    QCOMPARE(Caret(m.memo).column, 0);
+}
+
+void TestMemoEditing::deleteAndBackspace_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("removed");  // index of the byte removed, -1 for none
+    QTest::addColumn<int>("caretColumn");
+    QTest::addColumn<int>("caretLine");
+    const int del = Qt::Key_Delete;
+    const int back = Qt::Key_Backspace;
+    QTest::newRow("Delete at a first digit") << del << 0 << 0 << 0 << 0 << 0;
+    QTest::newRow("Delete after the gap") << del << 27 << 0 << 8 << 27 << 0;
+    QTest::newRow("Delete on line 1") << del << 3 << 1 << 17 << 3 << 1;
+    QTest::newRow("Delete between digits moves on") << del << 1 << 0 << -1 << 3 << 0;
+    QTest::newRow("Delete between digits of byte 7") << del << 22 << 0 << -1 << 27 << 0;
+    QTest::newRow("Delete at the end does nothing") << del << 12 << 1 << -1 << 12 << 1;
+    QTest::newRow("Backspace at the second cell") << back << 3 << 0 << 0 << 0 << 0;
+    QTest::newRow("Backspace at line 1") << back << 0 << 1 << 15 << 48 << 0;
+    QTest::newRow("Backspace after the gap") << back << 27 << 0 << 7 << 21 << 0;
+    QTest::newRow("Backspace at the end") << back << 12 << 1 << 19 << 9 << 1;
+    QTest::newRow("Backspace at the start does nothing") << back << 0 << 0 << -1 << 0 << 0;
+    QTest::newRow("Backspace between digits moves back") << back << 4 << 0 << -1 << 3 << 0;
+}
+
+void TestMemoEditing::deleteAndBackspace() {
+    QFETCH(int, key);
+    QFETCH(int, column);
+    QFETCH(int, line);
+    QFETCH(int, removed);
+    QFETCH(int, caretColumn);
+    QFETCH(int, caretLine);
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    PlaceCaret(m.memo, Pos{column, line});
+    Key(m.memo, Qt::Key(key));
+    QByteArray expected = Counting(20);
+    if (removed >= 0) expected.remove(removed, 1);
+    QCOMPARE(BufferOf(m.memo), expected);
+    QCOMPARE(m.memo.toPlainText(), Rendering(expected, LEN_SIXTEEN));
+    QCOMPARE(Caret(m.memo).column, caretColumn);
+    QCOMPARE(Caret(m.memo).line, caretLine);
+}
+
+void TestMemoEditing::deletingTheOnlyByte() {
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        ShownMemo m(LEN_SIXTEEN);
+        Type(m.memo, QStringLiteral("12"));
+        unsigned long sizeAtLastNotice = 99;
+        connect(&m.memo, &TMyMemo::OnChange, this, [&] { sizeAtLastNotice = m.memo.GetBufSize(); });
+        PlaceCaret(m.memo, Pos{key == Qt::Key_Delete ? 0 : 3, 0});
+        Key(m.memo, key);
+        QCOMPARE(m.memo.toPlainText(), QString());
+        QCOMPARE(m.memo.GetBufSize(), 0ul);
+        QCOMPARE(m.memo.GetBuf(), nullptr);
+        QCOMPARE(sizeAtLastNotice, 0ul);
+    }
+}
+
+void TestMemoEditing::readOnlyMemoKeepsItsBytes() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    m.memo.setReadOnly(true);
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_1, Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space}) {
+        PlaceCaret(m.memo, Pos{3, 0});
+        Key(m.memo, key);
+    }
+    QCOMPARE(BufferOf(m.memo), Counting(20));
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20), LEN_SIXTEEN));
+    // Appending still works: it is how received data arrives.
+    m.memo.AddBuf(reinterpret_cast<const unsigned char*>("\x77"), 1);
+    QCOMPARE(m.memo.GetBufSize(), 21ul);
+}
+
+void TestMemoEditing::clicksSnapToCells_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("caretColumn");
+    QTest::addColumn<int>("caretLine");
+    QTest::newRow("16: separator of byte 7") << LEN_SIXTEEN << 23 << 27 << 0;
+    QTest::newRow("16: gap 24") << LEN_SIXTEEN << 24 << 27 << 0;
+    QTest::newRow("16: gap 25") << LEN_SIXTEEN << 25 << 27 << 0;
+    QTest::newRow("16: gap 26") << LEN_SIXTEEN << 26 << 27 << 0;
+    QTest::newRow("16: separator") << LEN_SIXTEEN << 5 << 6 << 0;
+    QTest::newRow("16: last separator") << LEN_SIXTEEN << 50 << 0 << 1;
+    QTest::newRow("16: first digit stays") << LEN_SIXTEEN << 9 << 9 << 0;
+    QTest::newRow("16: second digit stays") << LEN_SIXTEEN << 10 << 10 << 0;
+    QTest::newRow("32: gap 49") << LEN_THIRTY2 << 49 << 51 << 0;
+    QTest::newRow("8: last separator") << LEN_EIGHT << 23 << 0 << 1;
+}
+
+void TestMemoEditing::clicksSnapToCells() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(int, column);
+    QFETCH(int, caretColumn);
+    QFETCH(int, caretLine);
+    ShownMemo m(width, Counting(3 * BytesPerRow(width)));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    QTest::mouseClick(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, PointOf(m.memo, Pos{column, 0}));
+    Settle(m.memo);
+    QCOMPARE(Caret(m.memo).column, caretColumn);
+    QCOMPARE(Caret(m.memo).line, caretLine);
+}
+
+void TestMemoEditing::dragSelectionsSnapToCells_data() {
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<int>("toColumn");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("second digit to a first digit") << 4 << 12 << "01 02 03 ";
+    QTest::newRow("to a second digit") << 3 << 13 << "01 02 03 04 ";
+    QTest::newRow("across the gap") << 19 << 23 << "06 07    ";
+    QTest::newRow("to the last cell of a row") << 45 << 49 << QString("0E 0F ") + QChar(QChar::ParagraphSeparator);
+    QTest::newRow("dragged right to left") << 13 << 4 << "01 02 03 04 ";
+}
+
+void TestMemoEditing::dragSelectionsSnapToCells() {
+    QFETCH(int, fromColumn);
+    QFETCH(int, toColumn);
+    QFETCH(QString, selected);
+    ShownMemo m(LEN_SIXTEEN, Counting(40));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    const QPoint from = PointOf(m.memo, Pos{fromColumn, 0});
+    const QPoint to = PointOf(m.memo, Pos{toColumn, 0});
+    SendMouse(m.memo, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    SendMouse(m.memo, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    SendMouse(m.memo, QEvent::MouseMove, to, Qt::LeftButton);
+    SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
+    QCOMPARE(m.memo.textCursor().selectedText(), selected);
+    QCOMPARE(BufferOf(m.memo), Counting(40));
+}
+
+void TestMemoEditing::pasteOverwritesAndAppends_data() {
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("overwrites from the caret's byte") << 3 << 0 << "aa BB\ncc" << QByteArray("\x00\xAA\xBB\xCC", 4);
+    QTest::newRow("from a second digit") << 4 << 0 << "EE" << QByteArray("\x00\xEE\x02\x03", 4);
+    QTest::newRow("appends past the end") << 9 << 0 << "A1A2A3" << QByteArray("\x00\x01\x02\xA1\xA2\xA3", 6);
+    QTest::newRow("at the end of the data") << 12 << 0 << "ff" << QByteArray("\x00\x01\x02\x03\xFF", 5);
+    QTest::newRow("not hex: refused") << 3 << 0 << "hello" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("odd digits: refused") << 3 << 0 << "123" << QByteArray("\x00\x01\x02\x03", 4);
+}
+
+void TestMemoEditing::pasteOverwritesAndAppends() {
+    QFETCH(int, column);
+    QFETCH(int, line);
+    QFETCH(QString, clipboard);
+    QFETCH(QByteArray, bytes);
+    ShownMemo m(LEN_SIXTEEN, Counting(4));
+    QApplication::clipboard()->setText(clipboard);
+    PlaceCaret(m.memo, Pos{column, line});
+    Key(m.memo, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(BufferOf(m.memo), bytes);
+    QCOMPARE(m.memo.toPlainText(), Rendering(bytes, LEN_SIXTEEN));
+}
+
+void TestMemoEditing::cutAndDropAreRefused() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    QTextCursor c = m.memo.textCursor();
+    c.setPosition(3);
+    c.setPosition(9, QTextCursor::KeepAnchor);
+    m.memo.setTextCursor(c);
+    QApplication::clipboard()->clear();
+    Key(m.memo, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(BufferOf(m.memo), Counting(20));
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20), LEN_SIXTEEN));
+    Key(m.memo, Qt::Key_C, Qt::ControlModifier);  // copying is fine
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("01 02 "));
+
+    QMimeData dropped;
+    dropped.setText(QStringLiteral("FF"));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m.memo.viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m.memo.viewport(), &drop);
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20), LEN_SIXTEEN));
+}
+
+void TestMemoEditing::inputMethodTextOnlyInTheTextStyle() {
+    ShownMemo m(LEN_SIXTEEN, QByteArray("AB"));
+    PlaceCaret(m.memo, Pos{6, 0});
+    QInputMethodEvent composed;
+    composed.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
+    QCoreApplication::sendEvent(&m.memo, &composed);
+    Settle(m.memo);
+    QCOMPARE(m.memo.toPlainText(), QStringLiteral("41 42 "));
+    QCOMPARE(BufferOf(m.memo), QByteArray("AB"));
+
+    m.memo.SetDisplayStyle(STYLE_TXT);
+    m.memo.moveCursor(QTextCursor::End);
+    QInputMethodEvent again;
+    again.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
+    QCoreApplication::sendEvent(&m.memo, &again);
+    QCOMPARE(m.memo.toPlainText(), QString::fromUtf8("AB\xE4\xBD\xA0"));
+    QVERIFY(m.memo.TextIsDirty());
+}
+
+void TestMemoEditing::textStyleIsAPlainEditor() {
+    ShownMemo m(LEN_SIXTEEN, QByteArray("AB"));
+    m.memo.SetDisplayStyle(STYLE_TXT);
+    m.memo.moveCursor(QTextCursor::End);
+    Type(m.memo, QStringLiteral("g 1"));
+    Key(m.memo, Qt::Key_Left);
+    Key(m.memo, Qt::Key_Backspace);
+    QCOMPARE(m.memo.toPlainText(), QStringLiteral("ABg1"));
+    QCOMPARE(BufferOf(m.memo), QByteArray("AB"));
+    QVERIFY(m.memo.TextIsDirty());
+}
+
+void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<quint32>("seed");
+    QTest::newRow("16 a row, seed 1") << LEN_SIXTEEN << 1u;
+    QTest::newRow("16 a row, seed 2") << LEN_SIXTEEN << 2u;
+    QTest::newRow("8 a row, seed 3") << LEN_EIGHT << 3u;
+    QTest::newRow("32 a row, seed 4") << LEN_THIRTY2 << 4u;
+}
+
+void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(quint32, seed);
+    ShownMemo m(width, Counting(BytesPerRow(width) + 3));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    QRandomGenerator random(seed);
+    const QString digits = QStringLiteral("0123456789abcdefABCDEF");
+    const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
+                            Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_Return, Qt::Key_G, Qt::Key_Tab};
+    QString log;
+    for (int step = 0; step < 600; ++step) {
+        const quint32 pick = random.bounded(100);
+        if (pick < 45) {
+            const QChar digit = digits.at(int(random.bounded(digits.size())));
+            log += digit;
+            QTest::keyClick(&m.memo, digit.toLatin1());
+        } else if (pick < 80) {
+            const Qt::Key key = keys[random.bounded(int(std::size(keys)))];
+            log += QStringLiteral("<%1>").arg(QKeySequence(key).toString());
+            QTest::keyClick(&m.memo, key);
+        } else if (pick < 88) {
+            log += QStringLiteral("<S-Right>");
+            QTest::keyClick(&m.memo, Qt::Key_Right, Qt::ShiftModifier);
+        } else if (pick < 96) {
+            const QRect area = m.memo.viewport()->rect();
+            const QPoint point(int(random.bounded(area.width())), int(random.bounded(qMin(area.height(), 120))));
+            log += QStringLiteral("<click %1,%2>").arg(point.x()).arg(point.y());
+            QTest::mouseClick(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        } else {
+            QApplication::clipboard()->setText(random.bounded(2) ? QStringLiteral("C0 C1") : QStringLiteral("zz"));
+            log += QStringLiteral("<paste>");
+            QTest::keyClick(&m.memo, Qt::Key_V, Qt::ControlModifier);
+        }
+        Settle(m.memo);
+        QString why;
+        if (!InStep(m.memo, width, &why)) QFAIL(qPrintable(QStringLiteral("after %1\n%2").arg(log, why)));
+    }
+}
+
+QTEST_MAIN(TestMemoEditing)
+#include "test_memo_editing.moc"

@@ -1,0 +1,286 @@
+#include <QtTest>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cstring>
+
+#include "components/hexEdit.h"
+#include "dialogs/I2C_setting.h"
+#include "platform/Messages.h"
+
+namespace {
+
+AdapterSettings InForce()
+{
+    AdapterSettings s{};
+    s.slaveAddress = defaults::kSlaveAddress;
+    s.bitRate = defaults::kBitRate;
+    s.readTimeout = defaults::kReadTimeout;
+    s.writeTimeout = defaults::kWriteTimeout;
+    s.transferRetries = defaults::kTransferRetries;
+    s.sclLowTimeout = defaults::kSclLowTimeout;
+    s.autoReadRespond = defaults::kAutoReadRespond;
+    std::strcpy(s.serialString, "MX0001");
+    s.gpioDirection = 0x20;
+    s.gpioMode = 0x11;
+    s.gpioSpecial = 0x01;
+    s.clockDivider = 0x30;
+    s.gpioLatch = 0x20;
+    return s;
+}
+
+// Every field, so that a change the dialog should not make shows up.
+QString Describe(const AdapterSettings& s)
+{
+    return QString::asprintf("addr=%02X rate=%u rd=%u wr=%u retries=%u scl=%d auto=%d serial=%s gpio=%02X/%02X/%02X/%02X/%02X",
+                             unsigned(s.slaveAddress), unsigned(s.bitRate), unsigned(s.readTimeout),
+                             unsigned(s.writeTimeout), unsigned(s.transferRetries), int(s.sclLowTimeout),
+                             int(s.autoReadRespond), s.serialString, unsigned(s.gpioDirection), unsigned(s.gpioMode),
+                             unsigned(s.gpioSpecial), unsigned(s.clockDivider), unsigned(s.gpioLatch));
+}
+
+struct Inputs {
+    QString address, bitRate, retries, readTimeout, writeTimeout;
+    bool sclLow;
+};
+
+void Enter(TForm2& form, const Inputs& in)
+{
+    form.HexEdit3->setText(in.address);
+    form.Edit3->setText(in.bitRate);
+    form.Edit5->setText(in.retries);
+    form.Edit6->setText(in.readTimeout);
+    form.Edit4->setText(in.writeTimeout);
+    form.CheckBox1->setChecked(in.sclLow);
+}
+
+}  // namespace
+
+class TestI2cSetting : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup() { platform::SetMessagePresenter({}); }
+
+    void opensWithValuesInForce_data();
+    void opensWithValuesInForce();
+    void okApplies_data();
+    void okApplies();
+    void addressErrorKeepsDialogOpen();
+    void conversionErrorKeepsDialogOpen_data();
+    void conversionErrorKeepsDialogOpen();
+    void cancelAndCloseBoxChangeNothing_data();
+    void cancelAndCloseBoxChangeNothing();
+    void retriesTakeDigitsOnly();
+    void tabOrder();
+
+private:
+    QStringList m_shown;
+};
+
+void TestI2cSetting::init()
+{
+    m_shown.clear();
+    platform::SetMessagePresenter([this](const QString&, const QString& text) { m_shown << text; });
+}
+
+void TestI2cSetting::opensWithValuesInForce_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("bitRate");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("readTimeout");
+    QTest::addColumn<int>("writeTimeout");
+    QTest::addColumn<int>("sclLow");
+    QTest::addColumn<QStringList>("shown");  // HexEdit3, Edit3, Edit5, Edit6, Edit4
+    QTest::addColumn<bool>("checked");
+
+    QTest::newRow("defaults") << 0xA0 << 100000 << 0 << 0 << 0 << 0 << QStringList{"A0", "100", "0", "0", "0"} << false;
+    QTest::newRow("changed") << 0x0E << 400999 << 3 << 65535 << 25 << 1
+                             << QStringList{"0E", "400", "3", "65535", "25"} << true;
+}
+
+void TestI2cSetting::opensWithValuesInForce()
+{
+    QFETCH(int, address);
+    QFETCH(int, bitRate);
+    QFETCH(int, retries);
+    QFETCH(int, readTimeout);
+    QFETCH(int, writeTimeout);
+    QFETCH(int, sclLow);
+    QFETCH(QStringList, shown);
+    QFETCH(bool, checked);
+
+    AdapterSettings s = InForce();
+    s.slaveAddress = std::uint8_t(address);
+    s.bitRate = std::uint32_t(bitRate);
+    s.transferRetries = std::uint16_t(retries);
+    s.readTimeout = std::uint16_t(readTimeout);
+    s.writeTimeout = std::uint16_t(writeTimeout);
+    s.sclLowTimeout = sclLow;
+    TForm2 form(nullptr, &s);
+    QCOMPARE((QStringList{form.HexEdit3->text(), form.Edit3->text(), form.Edit5->text(), form.Edit6->text(),
+                          form.Edit4->text()}),
+             shown);
+    QCOMPARE(form.CheckBox1->isChecked(), checked);
+    QCOMPARE(Describe(form.Settings()), Describe(s));
+}
+
+void TestI2cSetting::okApplies_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("bitRate");
+    QTest::addColumn<QString>("retries");
+    QTest::addColumn<QString>("readTimeout");
+    QTest::addColumn<QString>("writeTimeout");
+    QTest::addColumn<bool>("sclLow");
+    QTest::addColumn<QString>("expected");  // the changed part of Describe()
+
+    QTest::newRow("unchanged") << "A0" << "100" << "0" << "0" << "0" << false
+                               << "addr=A0 rate=100000 rd=0 wr=0 retries=0 scl=0";
+    QTest::newRow("400 kHz") << "A0" << "400" << "0" << "0" << "0" << false
+                             << "addr=A0 rate=400000 rd=0 wr=0 retries=0 scl=0";
+    QTest::newRow("time-out kept to 16 bits") << "A0" << "100" << "0" << "70000" << "70000" << false
+                                              << "addr=A0 rate=100000 rd=4464 wr=4464 retries=0 scl=0";
+    QTest::newRow("every field") << "5e" << "  +50" << "12" << "$10" << "0x20" << true
+                                 << "addr=5E rate=50000 rd=16 wr=32 retries=12 scl=1";
+    QTest::newRow("negative time-out") << "A0" << "100" << "0" << "-1" << "0" << false
+                                       << "addr=A0 rate=100000 rd=65535 wr=0 retries=0 scl=0";
+}
+
+void TestI2cSetting::okApplies()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, bitRate);
+    QFETCH(QString, retries);
+    QFETCH(QString, readTimeout);
+    QFETCH(QString, writeTimeout);
+    QFETCH(bool, sclLow);
+    QFETCH(QString, expected);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    Enter(form, {address, bitRate, retries, readTimeout, writeTimeout, sclLow});
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.isVisible());
+    QVERIFY(m_shown.isEmpty());
+    const QString unchangedPart = Describe(s).section(' ', 6);
+    QCOMPARE(Describe(form.Settings()), expected + ' ' + unchangedPart);
+}
+
+void TestI2cSetting::addressErrorKeepsDialogOpen()
+{
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    Enter(form, {"A", "400", "5", "10", "20", true});
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+
+    QCOMPARE(m_shown, QStringList{QString::fromUtf8("地址输入错!")});
+    QVERIFY(form.isVisible());
+    QVERIFY(form.result() != QDialog::Accepted);
+    QCOMPARE(Describe(form.Settings()), Describe(s));
+
+    form.HexEdit3->setText("A2");
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Describe(form.Settings()), "addr=A2 rate=400000 rd=10 wr=20 retries=5 scl=1 " + Describe(s).section(' ', 6));
+}
+
+void TestI2cSetting::conversionErrorKeepsDialogOpen_data()
+{
+    QTest::addColumn<int>("field");  // 0 Edit3, 1 Edit5, 2 Edit6, 3 Edit4
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("bit rate not a number") << 0 << "abc";
+    QTest::newRow("retries empty") << 1 << "";
+    QTest::newRow("read time-out with a point") << 2 << "1.5";
+    QTest::newRow("write time-out out of range") << 3 << "99999999999";
+}
+
+void TestI2cSetting::conversionErrorKeepsDialogOpen()
+{
+    QFETCH(int, field);
+    QFETCH(QString, text);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    Enter(form, {"A2", "400", "5", "10", "20", true});
+    QLineEdit* const fields[] = {form.Edit3, form.Edit5, form.Edit6, form.Edit4};
+    fields[field]->setText(text);
+    QCOMPARE(fields[field]->text(), text);
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+
+    QCOMPARE(m_shown, QStringList{QString("'%1' is not a valid integer value.").arg(text)});
+    QVERIFY(form.isVisible());
+    QVERIFY(form.result() != QDialog::Accepted);
+    QCOMPARE(Describe(form.Settings()), Describe(s));  // not even the fields before the bad one
+
+    fields[field]->setText("7");
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(form.Settings().slaveAddress, std::uint8_t(0xA2));
+}
+
+void TestI2cSetting::cancelAndCloseBoxChangeNothing_data()
+{
+    QTest::addColumn<bool>("closeBox");
+    QTest::newRow("cancel button") << false;
+    QTest::newRow("close box") << true;
+}
+
+void TestI2cSetting::cancelAndCloseBoxChangeNothing()
+{
+    QFETCH(bool, closeBox);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    Enter(form, {"12", "400", "5", "10", "20", true});
+    if (closeBox)
+        form.close();
+    else
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QVERIFY(!form.isVisible());
+    QCOMPARE(Describe(form.Settings()), Describe(s));
+    QVERIFY(m_shown.isEmpty());
+}
+
+void TestI2cSetting::retriesTakeDigitsOnly()
+{
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.Edit5->clear();
+    QTest::keyClicks(form.Edit5, "1a2-3 456");
+    QCOMPARE(form.Edit5->text(), QString("1234"));
+    form.HexEdit3->clear();
+    QTest::keyClicks(form.HexEdit3, "x5ec");
+    QCOMPARE(form.HexEdit3->text(), QString("5E"));
+}
+
+void TestI2cSetting::tabOrder()
+{
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    const QList<QWidget*> expected{form.Button8, form.Button1, form.Edit4, form.Edit6,
+                                   form.CheckBox1, form.Edit3, form.Edit5, form.HexEdit3};
+    QList<QWidget*> chain;
+    QWidget* w = form.Button8;
+    do {
+        if (w->focusPolicy() & Qt::TabFocus)
+            chain << w;
+        w = w->nextInFocusChain();
+    } while (w != form.Button8 && chain.size() <= expected.size());
+    QCOMPARE(chain, expected);
+}
+
+QTEST_MAIN(TestI2cSetting)
+#include "test_i2c_setting.moc"

@@ -1,0 +1,216 @@
+// EEPROM read and write through the window's buttons on simulated 24Cxx parts: what is written is what the
+// part holds and what reads back, across block boundaries and 64 KiB; input errors stop before the bus.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
+#include "platform/StrToInt.h"
+#include "sim/SimBackend.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum Type { T24C04 = 2, T24C256 = 8, T24C512 = 9, T24C1024 = 10 };
+
+// Bytes that differ from their neighbours and from an erased part.
+Bytes Noise(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
+    return bytes;
+}
+
+Bytes MemoBytes(const TMyMemo& memo) {
+    const unsigned char* data = memo.GetBuf();
+    return data ? Bytes(data, data + memo.GetBufSize()) : Bytes{};
+}
+
+// A slave that stops acknowledging after a number of completed transactions, as if it had been unplugged.
+class GoesAwayAfter : public sim::SimSlave {
+public:
+    GoesAwayAfter(std::shared_ptr<sim::SimSlave> inner, int transactions) : m_inner(std::move(inner)), m_left(transactions) {}
+    bool answersTo(std::uint8_t address) const override { return m_left > 0 && m_inner->answersTo(address); }
+    sim::SimClock::time_point busyUntil() const override { return m_inner->busyUntil(); }
+    void start(std::uint8_t address) override { m_inner->start(address); }
+    void write(const std::uint8_t* data, std::size_t count) override { m_inner->write(data, count); }
+    void read(std::uint8_t* data, std::size_t count) override { m_inner->read(data, count); }
+    void stop(sim::SimClock::time_point at) override {
+        m_inner->stop(at);
+        --m_left;
+    }
+
+private:
+    std::shared_ptr<sim::SimSlave> m_inner;
+    int m_left;
+};
+
+// Connected, EEPROM transfers of the given type to the given base address, nothing logged or on the bus yet.
+void PrepareEeprom(AppFixture& app, int typeIndex, std::uint8_t baseAddress) {
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    form.CheckBox1->setChecked(true);
+    form.ComboBox1->setCurrentIndex(typeIndex);
+    form.settings.slaveAddress = baseAddress;
+    app.adapter().clearBusLog();
+    app.takeNewLog();
+}
+
+}  // namespace
+
+class EepromCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void writeThenReadBack_data() {
+        QTest::addColumn<int>("typeIndex");
+        QTest::addColumn<int>("baseAddress");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QList<int>>("readSlaves");  // slave address of every read request
+        QTest::newRow("24C04 across its block boundary") << int(T24C04) << 0xA0 << "F8" << 20 << QList<int>{0xA0};
+        QTest::newRow("24C04 read of two blocks") << int(T24C04) << 0xA0 << "00" << 512 << QList<int>{0xA0};
+        QTest::newRow("24C256 from 0010") << int(T24C256) << 0xA8 << "0010" << 100 << QList<int>{0xA8};
+        QTest::newRow("24C512 in 32-byte requests") << int(T24C512) << 0xAC << "0070" << 200 << QList<int>{0xAC};
+        QTest::newRow("24C1024 across 64 KiB") << int(T24C1024) << 0xA4 << "FF00" << 1024 << QList<int>{0xA4, 0xA6};
+    }
+    void writeThenReadBack() {
+        QFETCH(int, typeIndex);
+        QFETCH(int, baseAddress);
+        QFETCH(QString, start);
+        QFETCH(int, length);
+        QFETCH(QList<int>, readSlaves);
+        AppFixture app;
+        sim::SimEeprom* part = &app.eeprom();
+        if (typeIndex != part->typeIndex()) {
+            auto added = std::make_shared<sim::SimEeprom>(typeIndex, std::uint8_t(baseAddress));
+            app.adapter().addSlave(added);
+            part = added.get();
+        }
+        PrepareEeprom(app, typeIndex, std::uint8_t(baseAddress));
+        TMainForm& form = app.form();
+        const Bytes data = Noise(std::size_t(length));
+        form.MyMemo1->AddBuf(data.data(), data.size());
+        form.HexEdit2->setText(start);
+        form.HexEdit1->setText(start);
+        form.Edit1->setText(QString::number(length));
+        app.takeNewLog();
+
+        form.Button5Click();
+        QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功写入%d字节!", length), clBlue}));
+        // The part holds exactly what was sent, at the linear addresses from the start on.
+        Bytes expected(part->memory().size(), 0xFF);
+        const std::size_t first = start.toUInt(nullptr, 16);
+        std::copy(data.begin(), data.end(), expected.begin() + long(first));
+        QVERIFY(part->memory() == expected);
+
+        app.adapter().clearBusLog();
+        form.Button4Click();
+        QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功读入%d字节!", length), clBlue}));
+        QCOMPARE(MemoBytes(*form.MyMemo2), data);
+        QCOMPARE(form.Label35->text(), QString::asprintf("%06d", length));
+        QList<int> slaves;
+        for (const sim::BusTransaction& request : app.adapter().busLog()) slaves << request.slaveAddress;
+        QCOMPARE(slaves, readSlaves);
+    }
+
+    // Only the last two bytes of a longer start-address text count.
+    void sixDigitStartAddress() {
+        AppFixture app;
+        app.adapter().addSlave(std::make_shared<sim::SimEeprom>(T24C256, 0xA8));
+        PrepareEeprom(app, T24C256, 0xA8);
+        app.form().HexEdit1->setText(QStringLiteral("012345"));
+        app.form().Edit1->setText(QStringLiteral("16"));
+        app.form().Button4Click();
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(1));
+        QCOMPARE(app.adapter().busLog()[0].written, (Bytes{0x23, 0x45}));
+        QCOMPARE(app.adapter().busLog()[0].readCount, std::uint16_t(16));
+    }
+
+    // A request that fails ends the command: a write keeps the pages already written, a read keeps nothing.
+    void failedRequestEndsCommand() {
+        AppFixture app;
+        auto part = std::make_shared<sim::SimEeprom>(T24C256, 0xA8);
+        app.adapter().addSlave(std::make_shared<GoesAwayAfter>(part, 1));
+        PrepareEeprom(app, T24C256, 0xA8);
+        TMainForm& form = app.form();
+        const Bytes data = Noise(64);
+        form.MyMemo1->AddBuf(data.data(), data.size());
+        form.HexEdit2->setText(QStringLiteral("0000"));
+
+        form.Button5Click();
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(2));
+        QVERIFY(std::equal(data.begin(), data.begin() + 32, part->memory().begin()));
+        QCOMPARE(part->memory()[32], std::uint8_t(0xFF));
+        QList<LogLine> lines = app.takeNewLog();
+        QCOMPARE(lines.last().color, clRed);
+
+        form.HexEdit1->setText(QStringLiteral("0000"));
+        form.Edit1->setText(QStringLiteral("16"));
+        form.Button4Click();
+        lines = app.takeNewLog();
+        QCOMPARE(lines.last().color, clRed);
+        QCOMPARE(form.MyMemo2->GetBufSize(), 0ul);
+    }
+
+    void inputErrors_data() {
+        QTest::addColumn<bool>("connect");
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("length");
+        QTest::addColumn<int>("sendBytes");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("read, not connected") << false << false << "00" << "16" << 0 << u"设备未连接!"_qs;
+        QTest::newRow("read, empty start") << true << false << "" << "16" << 0 << u"读参数输入错!"_qs;
+        QTest::newRow("read, odd start") << true << false << "123" << "16" << 0 << u"读参数输入错!"_qs;
+        QTest::newRow("read, length 0") << true << false << "00" << "0" << 0 << u"读入的长度不能为0!"_qs;
+        QTest::newRow("read, negative length") << true << false << "00" << "-1" << 0 << u"读入的长度不能大于1048576!"_qs;
+        QTest::newRow("read, huge length") << true << false << "00" << "2000000000" << 0 << u"读入的长度不能大于1048576!"_qs;
+        QTest::newRow("write, not connected") << false << true << "00" << "" << 4 << u"设备未连接!"_qs;
+        QTest::newRow("write, empty start") << true << true << "" << "" << 4 << u"写参数输入错!"_qs;
+        QTest::newRow("write, odd start") << true << true << "0" << "" << 4 << u"写参数输入错!"_qs;
+        QTest::newRow("write, nothing to send") << true << true << "00" << "" << 0 << u"没有输入内容!"_qs;
+    }
+    void inputErrors() {
+        QFETCH(bool, connect);
+        QFETCH(bool, write);
+        QFETCH(QString, start);
+        QFETCH(QString, length);
+        QFETCH(int, sendBytes);
+        QFETCH(QString, line);
+        AppFixture app;
+        if (connect) QVERIFY(app.connect());
+        TMainForm& form = app.form();
+        form.CheckBox1->setChecked(true);
+        (write ? form.HexEdit2 : form.HexEdit1)->setText(start);
+        form.Edit1->setText(length);
+        const Bytes data = Noise(std::size_t(sendBytes));
+        form.MyMemo1->AddBuf(data.data(), data.size());
+        app.adapter().clearBusLog();
+        app.takeNewLog();
+
+        write ? form.Button5Click() : form.Button4Click();
+
+        QCOMPARE(app.takeNewLog(), (QList<LogLine>{{line, clRed}}));
+        QVERIFY(app.adapter().busLog().empty());
+        QCOMPARE(form.MyMemo2->GetBufSize(), 0ul);
+    }
+
+    void readLengthNotANumber() {
+        AppFixture app;
+        PrepareEeprom(app, T24C04, 0xA0);
+        app.form().Edit1->setText(QStringLiteral("sixteen"));
+        QVERIFY_THROWS_EXCEPTION(EConvertError, app.form().Button4Click());
+        QVERIFY(app.adapter().busLog().empty());
+        QVERIFY(app.takeNewLog().isEmpty());
+    }
+};
+
+QTEST_MAIN(EepromCommandsTest)
+#include "test_eeprom_commands.moc"

@@ -1,0 +1,273 @@
+// The bus settings dialog as the main window applies it: what the dialog opens with, what the bridge is
+// given, the log and the status bar, refusals, and the settings surviving a reconnect.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+#include "adapter/StatusText.h"
+#include "app/StatusBar.h"
+#include "components/hexEdit.h"
+#include "dialogs/I2C_setting.h"
+#include "sim/SimBackend.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+// What the dialog showed when it opened.
+struct DialogFields {
+    QString address, bitRateKHz, retries, readTimeoutMs, writeTimeoutMs;
+    bool sclLowTimeout = false;
+};
+
+// Runs Button2Click; once the modal dialog is up, records its fields, lets `edit` change them and presses
+// the button that `accept` names. Returns false when no dialog came up.
+bool runDialog(TMainForm& form, bool accept, const std::function<void(TForm2&)>& edit = {},
+               DialogFields* shown = nullptr)
+{
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        seen = true;
+        if (shown) {
+            *shown = {dialog->HexEdit3->text(), dialog->Edit3->text(), dialog->Edit5->text(),
+                      dialog->Edit6->text(),    dialog->Edit4->text(), dialog->CheckBox1->isChecked()};
+        }
+        if (edit) {
+            edit(*dialog);
+        }
+        (accept ? dialog->Button8 : dialog->Button1)->click();
+    });
+    form.Button2Click();
+    return seen;
+}
+
+QStringList statusPanels(TMainForm& form)
+{
+    QStringList panels;
+    for (int i = 0; i < form.StatusBar1->panelCount(); ++i) {
+        panels << form.StatusBar1->panelText(i);
+    }
+    return panels;
+}
+
+const LogLine kApplied{QStringLiteral("设备配置完成!"), clBlue};
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void opensWithSettingsInForce();
+    void cancelChangesNothing();
+    void acceptedValuesReachRecordBridgeAndStatusBar_data();
+    void acceptedValuesReachRecordBridgeAndStatusBar();
+    void refusalLogsStatusAndKeepsStatusBar_data();
+    void refusalLogsStatusAndKeepsStatusBar();
+    void settingsSurviveReconnect();
+};
+
+void SettingsDialogTest::opensWithSettingsInForce()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    DialogFields shown;
+    QVERIFY(runDialog(app.form(), false, {}, &shown));
+    QCOMPARE(shown.address, QStringLiteral("A0"));
+    QCOMPARE(shown.bitRateKHz, QStringLiteral("100"));
+    QCOMPARE(shown.retries, QStringLiteral("0"));
+    QCOMPARE(shown.readTimeoutMs, QStringLiteral("0"));
+    QCOMPARE(shown.writeTimeoutMs, QStringLiteral("0"));
+    QVERIFY(!shown.sclLowTimeout);
+
+    // A second opening shows what the first one applied.
+    QVERIFY(runDialog(app.form(), true, [](TForm2& d) {
+        d.HexEdit3->setText(QStringLiteral("5E"));
+        d.Edit3->setText(QStringLiteral("250"));
+        d.Edit5->setText(QStringLiteral("7"));
+        d.Edit6->setText(QStringLiteral("30"));
+        d.Edit4->setText(QStringLiteral("40"));
+        d.CheckBox1->setChecked(true);
+    }));
+    QVERIFY(runDialog(app.form(), false, {}, &shown));
+    QCOMPARE(shown.address, QStringLiteral("5E"));
+    QCOMPARE(shown.bitRateKHz, QStringLiteral("250"));
+    QCOMPARE(shown.retries, QStringLiteral("7"));
+    QCOMPARE(shown.readTimeoutMs, QStringLiteral("30"));
+    QCOMPARE(shown.writeTimeoutMs, QStringLiteral("40"));
+    QVERIFY(shown.sclLowTimeout);
+}
+
+void SettingsDialogTest::cancelChangesNothing()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+    const AdapterSettings before = form.settings;
+    const sim::SmbusConfig chipBefore = app.adapter().smbusConfig();
+    const QStringList panelsBefore = statusPanels(form);
+
+    QVERIFY(runDialog(form, false, [](TForm2& d) {
+        d.Edit3->setText(QStringLiteral("400"));
+        d.HexEdit3->setText(QStringLiteral("50"));
+    }));
+
+    QCOMPARE(form.settings.bitRate, before.bitRate);
+    QCOMPARE(form.settings.slaveAddress, before.slaveAddress);
+    QCOMPARE(app.adapter().smbusConfig().bitRate, chipBefore.bitRate);
+    QCOMPARE(statusPanels(form), panelsBefore);
+    QVERIFY(app.takeNewLog().isEmpty());
+}
+
+void SettingsDialogTest::acceptedValuesReachRecordBridgeAndStatusBar_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("bitRateKHz");
+    QTest::addColumn<QString>("retries");
+    QTest::addColumn<QString>("readTimeoutMs");
+    QTest::addColumn<QString>("writeTimeoutMs");
+    QTest::addColumn<bool>("sclLow");
+    QTest::addColumn<int>("bitRateHz");
+    QTest::addColumn<QString>("bitRatePanel");
+
+    QTest::newRow("unchanged") << "A0" << "100" << "0" << "0" << "0" << false << 100000 << "频率:100KHz";
+    QTest::newRow("400 kHz") << "A0" << "400" << "0" << "0" << "0" << false << 400000 << "频率:400KHz";
+    // Read and write time-outs differ so that swapped arguments show.
+    QTest::newRow("every field") << "52" << "10" << "3" << "25" << "900" << true << 10000 << "频率:10KHz";
+}
+
+void SettingsDialogTest::acceptedValuesReachRecordBridgeAndStatusBar()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, bitRateKHz);
+    QFETCH(QString, retries);
+    QFETCH(QString, readTimeoutMs);
+    QFETCH(QString, writeTimeoutMs);
+    QFETCH(bool, sclLow);
+    QFETCH(int, bitRateHz);
+    QFETCH(QString, bitRatePanel);
+
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+    const QByteArray serialBefore(form.settings.serialString);
+    const std::uint8_t latchBefore = form.settings.gpioLatch;
+
+    QVERIFY(runDialog(form, true, [&](TForm2& d) {
+        d.HexEdit3->setText(address);
+        d.Edit3->setText(bitRateKHz);
+        d.Edit5->setText(retries);
+        d.Edit6->setText(readTimeoutMs);
+        d.Edit4->setText(writeTimeoutMs);
+        d.CheckBox1->setChecked(sclLow);
+    }));
+
+    const AdapterSettings& s = form.settings;
+    QCOMPARE(int(s.slaveAddress), address.toInt(nullptr, 16));
+    QCOMPARE(int(s.bitRate), bitRateHz);
+    QCOMPARE(int(s.transferRetries), retries.toInt());
+    QCOMPARE(int(s.readTimeout), readTimeoutMs.toInt());
+    QCOMPARE(int(s.writeTimeout), writeTimeoutMs.toInt());
+    QCOMPARE(s.sclLowTimeout != 0, sclLow);
+    QCOMPARE(QByteArray(s.serialString), serialBefore);  // the fields the dialog does not edit travel through
+    QCOMPARE(s.gpioLatch, latchBefore);
+
+    const sim::SmbusConfig chip = app.adapter().smbusConfig();
+    QCOMPARE(int(chip.address), address.toInt(nullptr, 16));
+    QCOMPARE(int(chip.bitRate), bitRateHz);
+    QCOMPARE(int(chip.retries), retries.toInt());
+    QCOMPARE(int(chip.readTimeoutMs), readTimeoutMs.toInt());
+    QCOMPARE(int(chip.writeTimeoutMs), writeTimeoutMs.toInt());
+    QCOMPARE(chip.sclLowTimeout, sclLow);
+    QVERIFY(!chip.autoReadRespond);
+
+    QCOMPARE(app.takeNewLog(), QList<LogLine>{kApplied});
+    QCOMPARE(form.StatusBar1->panelText(2), bitRatePanel);
+    QCOMPARE(form.StatusBar1->panelText(1), QStringLiteral("设备地址:0x%1").arg(address));
+}
+
+void SettingsDialogTest::refusalLogsStatusAndKeepsStatusBar_data()
+{
+    QTest::addColumn<bool>("failReport");
+    QTest::addColumn<QString>("readTimeoutMs");
+    QTest::addColumn<int>("readTimeoutStored");
+
+    // 70000 is kept in 16 bits as 4464, beyond what the bridge takes.
+    QTest::newRow("time-out out of range") << false << "70000" << 4464;
+    QTest::newRow("report refused") << true << "500" << 500;
+}
+
+void SettingsDialogTest::refusalLogsStatusAndKeepsStatusBar()
+{
+    QFETCH(bool, failReport);
+    QFETCH(QString, readTimeoutMs);
+    QFETCH(int, readTimeoutStored);
+
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+    const QStringList panelsBefore = statusPanels(form);
+    const sim::SmbusConfig chipBefore = app.adapter().smbusConfig();
+    if (failReport) {
+        app.adapter().failReport(0x06);  // SMBus configuration
+    }
+    // What the bridge answers to these values, for the text the log must show.
+    const HID_SMBUS_STATUS refusal = HidSmbus_SetSmbusConfig(
+        form.deviceHandle, 400000, form.settings.slaveAddress, 0, form.settings.writeTimeout,
+        std::uint16_t(readTimeoutStored), form.settings.sclLowTimeout, form.settings.transferRetries);
+    QVERIFY(refusal != HID_SMBUS_SUCCESS);
+
+    QVERIFY(runDialog(form, true, [&](TForm2& d) {
+        d.Edit3->setText(QStringLiteral("400"));
+        d.Edit6->setText(readTimeoutMs);
+    }));
+
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{QString::fromStdString(StatusText(refusal)), clRed}}));
+    QCOMPARE(form.settings.bitRate, 400000u);
+    QCOMPARE(int(form.settings.readTimeout), readTimeoutStored);
+    QCOMPARE(statusPanels(form), panelsBefore);
+    QCOMPARE(app.adapter().smbusConfig().bitRate, chipBefore.bitRate);
+}
+
+void SettingsDialogTest::settingsSurviveReconnect()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    QVERIFY(runDialog(form, true, [](TForm2& d) {
+        d.Edit3->setText(QStringLiteral("400"));
+        d.Edit5->setText(QStringLiteral("5"));
+    }));
+    // A refused change after that: the record holds it, the bridge does not.
+    app.adapter().failReport(0x06);
+    QVERIFY(runDialog(form, true, [](TForm2& d) { d.Edit4->setText(QStringLiteral("123")); }));
+    QCOMPARE(app.adapter().smbusConfig().writeTimeoutMs, std::uint16_t(0));
+    app.adapter().failReport(0x06, 0);
+
+    form.Button7Click();  // disconnect
+    QVERIFY(!form.connected);
+    app.backend().unplug(app.adapter());
+    app.backend().replug(app.adapter());  // the chip comes back with its power-on settings
+    app.processPostedEvents();
+    QVERIFY(app.connect());
+
+    const sim::SmbusConfig chip = app.adapter().smbusConfig();
+    QCOMPARE(chip.bitRate, 400000u);
+    QCOMPARE(chip.retries, std::uint16_t(5));
+    QCOMPARE(chip.writeTimeoutMs, std::uint16_t(123));
+    QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:400KHz"));
+    QCOMPARE(form.StatusBar1->panelText(4), QStringLiteral("写超时:123ms"));
+}
+
+QTEST_MAIN(SettingsDialogTest)
+#include "test_settings_dialog.moc"

@@ -1,5 +1,16 @@
 // The bridge library: the operations the utility uses to drive the USB HID-to-SMBus bridge.
 // Every operation returns a status byte (HID_SMBUS_SUCCESS = 0). Handles are opaque 32-bit values.
+//
+// Rules common to the operations:
+// - An unknown, closed or reset handle gives HID_SMBUS_INVALID_HANDLE; 0 is never a handle.
+// - Arguments are checked before anything is sent: a null pointer gives HID_SMBUS_INVALID_PARAMETER, a byte
+//   count or target address length outside the chip's range HID_SMBUS_INVALID_REQUEST_LENGTH.
+// - Out-arguments are written only on success.
+// - A device that fails (unplugged) gives HID_SMBUS_DEVICE_IO_FAILED; its handle stays open until closed.
+// - An answer that does not come within 1000 ms gives HID_SMBUS_READ_TIMED_OUT; a malformed one
+//   HID_SMBUS_READ_ERROR. Answers are matched to requests by report ID, and input reports of another kind
+//   that arrive meanwhile are kept for the operation that wants them.
+// - Texts are UTF-8, cut before a character that would not fit.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +78,7 @@ constexpr int HID_SMBUS_MAX_WRITE_REQUEST = 61;
 constexpr int HID_SMBUS_MAX_READ_RESPONSE = 61;
 constexpr int HID_SMBUS_MAX_TARGET_ADDRESS = 16;
 
+// Device strings go into a 260-byte buffer, zero-terminated; option 3 is DeviceInfo::path exactly.
 HID_SMBUS_STATUS HidSmbus_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid, std::uint16_t pid);
 HID_SMBUS_STATUS HidSmbus_GetString(std::uint32_t deviceNum, std::uint16_t vid, std::uint16_t pid,
                                     char* deviceString, std::uint8_t option);
@@ -76,9 +88,17 @@ HID_SMBUS_STATUS HidSmbus_GetHidGuid(void* guid);
 
 HID_SMBUS_STATUS HidSmbus_Open(HID_SMBUS_DEVICE* device, std::uint32_t deviceNum, std::uint16_t vid,
                                std::uint16_t pid);
+// Also accepts, once, a handle whose chip was reset.
 HID_SMBUS_STATUS HidSmbus_Close(HID_SMBUS_DEVICE device);
+// An unknown, closed or reset handle gives success with *opened = 0. Asks nothing of the device, so an
+// unplugged adapter counts as open until its handle is closed.
 HID_SMBUS_STATUS HidSmbus_IsOpened(HID_SMBUS_DEVICE device, HID_SMBUS_BOOL* opened);
+// The chip re-enumerates: after a successful reset the handle serves no call but HidSmbus_Close.
 HID_SMBUS_STATUS HidSmbus_Reset(HID_SMBUS_DEVICE device);
+
+// A new read or write request drops read data and status answers left over from the transfer before.
+// The library does not track whether a transfer is running: a request during one reaches the chip,
+// which ends the earlier transfer.
 
 HID_SMBUS_STATUS HidSmbus_ReadRequest(HID_SMBUS_DEVICE device, std::uint8_t slaveAddress,
                                       std::uint16_t numBytesToRead);
@@ -86,6 +106,8 @@ HID_SMBUS_STATUS HidSmbus_AddressReadRequest(HID_SMBUS_DEVICE device, std::uint8
                                              std::uint16_t numBytesToRead, std::uint8_t targetAddressSize,
                                              const std::uint8_t* targetAddress);
 HID_SMBUS_STATUS HidSmbus_ForceReadResponse(HID_SMBUS_DEVICE device, std::uint16_t numBytesToRead);
+// One read response a call: at most bufferSize bytes (bufferSize 0 is refused); bytes of the response that
+// did not fit come first in the next call. *status is the response's status byte.
 HID_SMBUS_STATUS HidSmbus_GetReadResponse(HID_SMBUS_DEVICE device, std::uint8_t* status, std::uint8_t* buffer,
                                           std::uint8_t bufferSize, std::uint8_t* numBytesRead);
 HID_SMBUS_STATUS HidSmbus_WriteRequest(HID_SMBUS_DEVICE device, std::uint8_t slaveAddress,
@@ -96,6 +118,8 @@ HID_SMBUS_STATUS HidSmbus_GetTransferStatusResponse(HID_SMBUS_DEVICE device, std
                                                     std::uint16_t* bytesRead);
 HID_SMBUS_STATUS HidSmbus_CancelTransfer(HID_SMBUS_DEVICE device);
 
+// Refused with HID_SMBUS_INVALID_PARAMETER, never clamped: bit rate 0, a time-out or retry count above 1000.
+// The two booleans are sent as 0 or 1.
 HID_SMBUS_STATUS HidSmbus_SetSmbusConfig(HID_SMBUS_DEVICE device, std::uint32_t bitRate, std::uint8_t address,
                                          HID_SMBUS_BOOL autoReadRespond, std::uint16_t writeTimeout,
                                          std::uint16_t readTimeout, HID_SMBUS_BOOL sclLowTimeout,
@@ -113,5 +137,5 @@ HID_SMBUS_STATUS HidSmbus_GetGpioConfig(HID_SMBUS_DEVICE device, std::uint8_t* d
 HID_SMBUS_STATUS HidSmbus_ReadLatch(HID_SMBUS_DEVICE device, std::uint8_t* latchValue);
 HID_SMBUS_STATUS HidSmbus_WriteLatch(HID_SMBUS_DEVICE device, std::uint8_t latchValue, std::uint8_t latchMask);
 
-// Up to 30 characters, not terminated; *length receives the count.
+// Up to 30 bytes of UTF-8 (whole characters), not terminated; *length receives the count.
 HID_SMBUS_STATUS HidSmbus_GetSerialString(HID_SMBUS_DEVICE device, char* serialString, std::uint8_t* length);

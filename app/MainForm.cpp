@@ -42,7 +42,7 @@ QIcon adapterIcon() {
 QFont windowFont() {
     // Tahoma where it is installed; otherwise the nearest sans, with a CJK face for the Chinese texts.
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Noto Sans CJK SC")});
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed"), QStringLiteral("Noto Sans CJK SC")});
     font.setPixelSize(11);
     return font;
 }

@@ -87,6 +87,14 @@ QLineEdit* edit(QWidget* parent, const QString& text, int maxLength, bool digits
     return field;
 }
 
+// The design's sizes were made for Tahoma; with another face a caption may need a few more pixels. Those
+// controls grow to the right rather than cut their text.
+void widenToFitCaption(QWidget* control) {
+    const int neededPx = control->sizeHint().width();
+    if (neededPx > control->width())
+        control->resize(neededPx, control->height());
+}
+
 }  // namespace
 
 void TMainForm::CreateControls() {
@@ -212,6 +220,11 @@ void TMainForm::CreateControls() {
     for (const auto& [control, name] : designNames)
         if (control)
             control->setObjectName(QString::fromLatin1(name));
+
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+            widenToFitCaption(control);
+    }
 
     // The log is first in the tab order.
     RichEdit1->setFocusPolicy(Qt::StrongFocus);

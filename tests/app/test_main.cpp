@@ -1,0 +1,315 @@
+// The main window as the program shows it: the state right after start-up, UpdateControlState and
+// UpdateStatusBar from the window's state, the context menus, the routing of device notices, closing,
+// and captions that fit their controls.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "app/StatusBar.h"
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
+#include "platform/DeviceNotify.h"
+#include "sim/SimBackend.h"
+#include "support/AppFixture.h"
+
+Q_DECLARE_METATYPE(QList<LogLine>)
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rightAfterStart();
+    void pinControlsFromTheAdapter_data();
+    void pinControlsFromTheAdapter();
+    void disconnectKeepsPinControlsInDisabledGroups();
+    void pollingCaptionAndPinsWhileConnected();
+    void statusBar_data();
+    void statusBar();
+    void contextMenus_data();
+    void contextMenus();
+    void deviceNoticesAreHandledByTheWindow_data();
+    void deviceNoticesAreHandledByTheWindow();
+    void closeLogsEvenWhenNeverConnected();
+    void captionsFitTheirControls();
+};
+
+void MainWindowTest::rightAfterStart() {
+    AppFixture app;
+    TMainForm& form = app.form();
+    QCOMPARE(app.log(), (QList<LogLine>{{u"欢迎使用MERIVAX适配器"_qs, clBlue}}));
+    QCOMPARE(form.windowTitle(), u"MERIVAX适配器"_qs);
+    QCOMPARE(form.Button7->text(), u"连接"_qs);
+    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+    QVERIFY(!form.connected);
+    QVERIFY(!form.polling);
+    QVERIFY(!form.Timer1->isActive());
+    for (QWidget* control : {static_cast<QWidget*>(form.Button1), static_cast<QWidget*>(form.Button2),
+                             static_cast<QWidget*>(form.Button6), static_cast<QWidget*>(form.GroupBox4),
+                             static_cast<QWidget*>(form.GroupBox7)})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    for (QWidget* control : {static_cast<QWidget*>(form.Button7), static_cast<QWidget*>(form.Button8),
+                             static_cast<QWidget*>(form.Button3), static_cast<QWidget*>(form.Button4),
+                             static_cast<QWidget*>(form.Button5), static_cast<QWidget*>(form.GroupBox1),
+                             static_cast<QWidget*>(form.GroupBox2), static_cast<QWidget*>(form.GroupBox3)})
+        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    QVERIFY(!form.HexEdit3->isEnabled());
+
+    const QStringList panels = {u"设备未连接"_qs,       u"设备地址:0xA0"_qs, u"频率:100KHz"_qs,
+                                u"读超时:0ms"_qs,       u"写超时:0ms"_qs,    u"重试次数:0"_qs,
+                                u"SCL Low Timeout: 禁止"_qs};
+    QCOMPARE(form.StatusBar1->panelCount(), 7);
+    for (int i = 0; i < panels.size(); ++i)
+        QCOMPARE(form.StatusBar1->panelText(i), panels[i]);
+
+    // Nothing of the adapter is known before the first connect.
+    QCOMPARE(form.settings.serialString[0], '\0');
+    QCOMPARE(form.settings.gpioDirection | form.settings.gpioMode | form.settings.gpioSpecial |
+                 form.settings.clockDivider | form.settings.gpioLatch,
+             0);
+    QVERIFY(app.shownMessages().isEmpty());
+}
+
+void MainWindowTest::pinControlsFromTheAdapter_data() {
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("latch");
+    QTest::addColumn<int>("special");
+    QTest::addColumn<int>("divider");
+    QTest::addColumn<bool>("inOut");
+    QTest::addColumn<bool>("highLow");
+    QTest::addColumn<bool>("highLowEnabled");
+    QTest::addColumn<bool>("clockOn");
+    QTest::addColumn<QString>("dividerText");
+
+    QTest::newRow("pin 5 input at high, clock off") << 0x00 << 0x20 << 0x00 << 10 << false << true << false << false
+                                                    << "00";
+    QTest::newRow("pin 5 output at low, clock on") << 0x20 << 0x00 << 0x01 << 10 << true << false << true << true
+                                                   << "0A";
+    QTest::newRow("only the other bits set") << 0xDF << 0xDF << 0xFE << 0x7F << false << false << false << false
+                                             << "00";
+    QTest::newRow("everything set") << 0xFF << 0xFF << 0xFF << 0xFF << true << true << true << true << "FF";
+}
+
+void MainWindowTest::pinControlsFromTheAdapter() {
+    QFETCH(int, direction);
+    QFETCH(int, latch);
+    QFETCH(int, special);
+    QFETCH(int, divider);
+    QFETCH(bool, inOut);
+    QFETCH(bool, highLow);
+    QFETCH(bool, highLowEnabled);
+    QFETCH(bool, clockOn);
+    QFETCH(QString, dividerText);
+
+    AppFixture app;
+    const sim::GpioState before{std::uint8_t(direction), 0xFF, std::uint8_t(special), std::uint8_t(divider),
+                                std::uint8_t(latch)};
+    app.adapter().setGpio(before);
+    // The opposite of what is expected, so that every control has to change.
+    app.form().CheckBox2->setChecked(!inOut);
+    app.form().CheckBox3->setChecked(!highLow);
+    app.form().CheckBox4->setChecked(!clockOn);
+    app.form().HexEdit3->setText(QStringLiteral("5C"));
+    QVERIFY(app.connect());
+
+    QCOMPARE(app.form().CheckBox2->isChecked(), inOut);
+    QCOMPARE(app.form().CheckBox3->isChecked(), highLow);
+    QCOMPARE(app.form().CheckBox3->isEnabled(), highLowEnabled);
+    QCOMPARE(app.form().CheckBox4->isChecked(), clockOn);
+    QCOMPARE(app.form().HexEdit3->text(), dividerText);
+    QCOMPARE(app.form().HexEdit3->isEnabled(), clockOn);
+    // Showing the adapter's state sends nothing back to it.
+    QCOMPARE(app.adapter().configWrites(), 0);
+    const sim::GpioState after = app.adapter().gpio();
+    QCOMPARE(after.direction, before.direction);
+    QCOMPARE(after.latch, before.latch);
+    QCOMPARE(after.special, before.special);
+    QCOMPARE(after.divider, before.divider);
+}
+
+void MainWindowTest::disconnectKeepsPinControlsInDisabledGroups() {
+    AppFixture app;
+    app.adapter().setGpio({0x20, 0xFF, 0x01, 0x33, 0x20});
+    QVERIFY(app.connect());
+    app.form().Button7Click();
+
+    QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器"_qs);
+    QVERIFY(!app.form().GroupBox4->isEnabled());
+    QVERIFY(!app.form().GroupBox7->isEnabled());
+    QVERIFY(app.form().CheckBox2->isChecked());
+    QVERIFY(app.form().CheckBox3->isChecked());
+    QVERIFY(app.form().CheckBox4->isChecked());
+    QCOMPARE(app.form().HexEdit3->text(), QStringLiteral("33"));
+}
+
+void MainWindowTest::pollingCaptionAndPinsWhileConnected() {
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    form.settings.gpioDirection = 0x20;
+    form.settings.gpioLatch = 0x00;
+    form.CheckBox3->setChecked(true);
+
+    form.polling = true;
+    form.UpdateControlState();
+    QCOMPARE(form.Button1->text(), u"结束轮询"_qs);
+    QVERIFY(!form.CheckBox3->isChecked());
+    QVERIFY(form.CheckBox3->isEnabled());
+
+    form.polling = false;
+    form.UpdateControlState();
+    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+}
+
+void MainWindowTest::statusBar_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("slaveAddress");
+    QTest::addColumn<uint>("bitRate");
+    QTest::addColumn<int>("readTimeout");
+    QTest::addColumn<int>("writeTimeout");
+    QTest::addColumn<int>("retries");
+    QTest::addColumn<int>("sclLowTimeout");
+    QTest::addColumn<QStringList>("panels");
+
+    QTest::newRow("connected, defaults") << true << 0xA0 << 100000u << 0 << 0 << 0 << 0
+                                         << QStringList{u"设备已连接  |"_qs, u"设备地址:0xA0"_qs, u"频率:100KHz"_qs,
+                                                        u"读超时:0ms"_qs, u"写超时:0ms"_qs, u"重试次数:0"_qs,
+                                                        u"SCL Low Timeout: 禁止"_qs};
+    QTest::newRow("bit rate rounded down, small address")
+        << false << 0x0A << 99999u << 1000 << 65535 << 1000 << 1
+        << QStringList{u"设备未连接"_qs, u"设备地址:0x0A"_qs, u"频率:99KHz"_qs, u"读超时:1000ms"_qs,
+                       u"写超时:65535ms"_qs, u"重试次数:1000"_qs, u"SCL Low Timeout: 允许"_qs};
+    QTest::newRow("largest values") << true << 0xFE << 4294967295u << 65535 << 0 << 65535 << -1
+                                    << QStringList{u"设备已连接  |"_qs, u"设备地址:0xFE"_qs, u"频率:4294967KHz"_qs,
+                                                   u"读超时:65535ms"_qs, u"写超时:0ms"_qs, u"重试次数:65535"_qs,
+                                                   u"SCL Low Timeout: 允许"_qs};
+}
+
+void MainWindowTest::statusBar() {
+    QFETCH(bool, connected);
+    QFETCH(int, slaveAddress);
+    QFETCH(uint, bitRate);
+    QFETCH(int, readTimeout);
+    QFETCH(int, writeTimeout);
+    QFETCH(int, retries);
+    QFETCH(int, sclLowTimeout);
+    QFETCH(QStringList, panels);
+
+    AppFixture app(false);
+    TMainForm& form = app.form();
+    form.connected = connected;
+    form.settings.slaveAddress = std::uint8_t(slaveAddress);
+    form.settings.bitRate = bitRate;
+    form.settings.readTimeout = std::uint16_t(readTimeout);
+    form.settings.writeTimeout = std::uint16_t(writeTimeout);
+    form.settings.transferRetries = std::uint16_t(retries);
+    form.settings.sclLowTimeout = sclLowTimeout;
+    form.UpdateStatusBar();
+    for (int i = 0; i < panels.size(); ++i)
+        QCOMPARE(form.StatusBar1->panelText(i), panels[i]);
+    form.connected = false;  // nothing was opened
+}
+
+void MainWindowTest::contextMenus_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QStringList>("items");
+
+    QTest::newRow("log") << "RichEdit1" << "PopupMenu1" << QStringList{u"清空信息"_qs, u"导出信息"_qs};
+    QTest::newRow("data to send") << "MyMemo1" << "PopupMenu2"
+                                  << QStringList{u"执行写入"_qs, u"载入文件"_qs, u"清除缓存"_qs};
+    QTest::newRow("received data") << "MyMemo2" << "PopupMenu3"
+                                   << QStringList{u"执行读入"_qs, u"保存缓存"_qs, u"清除缓存"_qs};
+}
+
+void MainWindowTest::contextMenus() {
+    QFETCH(QString, control);
+    QFETCH(QString, menu);
+    QFETCH(QStringList, items);
+
+    AppFixture app;
+    app.form().show();
+    auto* owner = app.form().findChild<QWidget*>(control);
+    auto* popup = app.form().findChild<QMenu*>(menu);
+    QVERIFY(owner && popup);
+    QStringList captions;
+    for (const QAction* action : popup->actions())
+        captions.append(action->text());
+    QCOMPARE(captions, items);
+
+    QCOMPARE(owner->contextMenuPolicy(), Qt::CustomContextMenu);
+    emit owner->customContextMenuRequested(QPoint(10, 10));
+    QVERIFY(popup->isVisible());
+    popup->hide();
+}
+
+void MainWindowTest::deviceNoticesAreHandledByTheWindow_data() {
+    QTest::addColumn<uint>("event");
+    QTest::addColumn<bool>("interfaceBroadcast");
+    QTest::addColumn<QList<LogLine>>("expectedLog");
+
+    const QList<LogLine> arrival{{u"新的KORVELD设备插上!"_qs, clBlue}};
+    QTest::newRow("arrival of a bridge") << uint(platform::DBT_DEVICEARRIVAL) << true << arrival;
+    QTest::newRow("other event code") << 0x0007u << true << QList<LogLine>{};
+    QTest::newRow("no broadcast") << uint(platform::DBT_DEVICEARRIVAL) << false << QList<LogLine>{};
+}
+
+void MainWindowTest::deviceNoticesAreHandledByTheWindow() {
+    QFETCH(uint, event);
+    QFETCH(bool, interfaceBroadcast);
+    QFETCH(QList<LogLine>, expectedLog);
+
+    AppFixture app;
+    std::unique_ptr<platform::DeviceChangeEvent> notice(
+        interfaceBroadcast
+            ? platform::DeviceChangeEvent::interfaceNotice(event, QStringLiteral("hid#vid_10c4&pid_ea90#sim7"))
+            : new platform::DeviceChangeEvent(event, QByteArray()));
+    // The window takes the notice itself and does not pass it on.
+    QVERIFY(QCoreApplication::sendEvent(&app.form(), notice.get()));
+    QCOMPARE(app.takeNewLog(), expectedLog);
+}
+
+void MainWindowTest::closeLogsEvenWhenNeverConnected() {
+    AppFixture app(false);
+    app.form().show();
+    QTest::mouseClick(app.form().Button8, Qt::LeftButton);
+    QVERIFY(!app.form().isVisible());
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"设备已关闭"_qs, clBlue}}));
+}
+
+void MainWindowTest::captionsFitTheirControls() {
+    AppFixture app;
+    QVERIFY(app.connect());  // the longest texts: "断开" and the connected status panel
+    app.form().show();
+    for (QWidget* control : app.form().findChildren<QWidget*>()) {
+        if (!control->isVisible())
+            continue;
+        const QFontMetrics metrics(control->font());
+        int textPx = 0;
+        int roomPx = control->width();
+        if (auto* group = qobject_cast<QGroupBox*>(control)) {
+            textPx = metrics.horizontalAdvance(group->title());
+        } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+            textPx = metrics.horizontalAdvance(button->text());
+            roomPx -= 4;  // the button's frame
+        } else if (qobject_cast<QAbstractButton*>(control) || qobject_cast<QLabel*>(control)) {
+            textPx = control->sizeHint().width();
+        } else {
+            continue;
+        }
+        QVERIFY2(textPx <= roomPx, qPrintable(QStringLiteral("%1 needs %2 px, has %3")
+                                                  .arg(control->objectName())
+                                                  .arg(textPx)
+                                                  .arg(roomPx)));
+    }
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "test_main.moc"

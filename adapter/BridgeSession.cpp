@@ -15,6 +15,12 @@ HID_SMBUS_STATUS statusOfSend(int result, std::size_t length, HID_SMBUS_STATUS s
     return HID_SMBUS_SUCCESS;
 }
 
+// The bytes that one interrupt read brought into `buffer`; count is positive.
+reports::ReportBytes receivedPart(const reports::ReportBytes& buffer, int count) {
+    const std::size_t size = std::min(buffer.size(), static_cast<std::size_t>(count));
+    return reports::ReportBytes(buffer.data(), buffer.data() + size);
+}
+
 }  // namespace
 
 BridgeSession::BridgeSession(std::unique_ptr<DeviceConnection> connection, DeviceInfo info)
@@ -62,7 +68,7 @@ HID_SMBUS_STATUS BridgeSession::awaitInput(std::uint8_t reportId, int timeoutMs,
         if (result < 0) return HID_SMBUS_DEVICE_IO_FAILED;
         // Nothing arrived within the wait: the connection's read has used up the time that was left.
         if (result == 0) return HID_SMBUS_READ_TIMED_OUT;
-        reports::ReportBytes arrived(incoming.begin(), incoming.begin() + std::min<std::size_t>(result, incoming.size()));
+        reports::ReportBytes arrived = receivedPart(incoming, result);
         if (arrived[0] == reportId) {
             report = std::move(arrived);
             return HID_SMBUS_SUCCESS;
@@ -85,7 +91,7 @@ HID_SMBUS_STATUS BridgeSession::discardStale(std::initializer_list<std::uint8_t>
         const int result = connection_->readInterrupt(incoming.data(), incoming.size(), 0);
         if (result < 0) return HID_SMBUS_DEVICE_IO_FAILED;
         if (result == 0) break;
-        keep(reports::ReportBytes(incoming.begin(), incoming.begin() + std::min<std::size_t>(result, incoming.size())));
+        keep(receivedPart(incoming, result));
     }
     pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                   [reportIds](const reports::ReportBytes& r) {

@@ -34,7 +34,7 @@ SimAdapter& SimBackend::plug(std::u16string serial) {
 void SimBackend::unplug(SimAdapter& adapter) {
     {
         std::lock_guard<std::recursive_mutex> lock(world_->mutex);
-        adapter.chip_->unplug(SimClock::now());
+        adapter.chip_->unplug(simNow());
     }
     world_->deliverNotices();
 }

@@ -6,9 +6,10 @@
 //   adapter.addSlave(std::make_shared<sim::SimEeprom>(9));   // a 24C512 at 0xA0
 //   adapter::SetDeviceBackend(backend);
 //
-// Timing runs on the steady clock without threads: a transfer is busy for the time its bits take at the
-// configured bit rate, and every interrupt report takes a USB frame (1 ms by default; 0 switches that off,
-// which tests use for speed). Waiting is done by sleeping, never by spinning.
+// Timing runs on the simulated clock (SimClock.h) without threads: a transfer is busy for the time its bits
+// take at the configured bit rate, and every interrupt report takes a USB frame (1 ms by default; 0 switches
+// that off, which tests use for speed). Frame waits are accounted on the clock; waits for the bus are
+// slept, never spun.
 #pragma once
 
 #include <chrono>

@@ -219,23 +219,22 @@ int SimChip::interruptOut(const std::uint8_t* data, std::size_t length, SimClock
     return accepted;
 }
 
-int SimChip::interruptIn(std::uint8_t* data, std::size_t length, SimClock::time_point now,
-                         std::optional<SimClock::time_point>& wakeAt) {
+int SimChip::interruptIn(std::uint8_t* data, std::size_t length, SimClock::time_point now, NextInput& next) {
     settle(now);
-    wakeAt.reset();
+    next = {};
     if (!inQueue_.empty()) {
         if (inQueue_.front().availableAt <= now) {
             const int count = copyOut(inQueue_.front().bytes, data, length);
             inQueue_.pop_front();
             return count;
         }
-        wakeAt = inQueue_.front().availableAt;
+        next.queuedFrame = inQueue_.front().availableAt;
+        return 0;
     }
     if (forcePending_ > 0 && moreDataComing(now)) {
         const auto wanted = static_cast<std::uint16_t>(
             bytesSent_ + std::min<std::uint16_t>(forcePending_, reports::kMaxReadResponseData));
-        const SimClock::time_point ready = world_.frameBoundary(transfer_->bytesReadyAt(wanted), true);
-        if (!wakeAt || ready < *wakeAt) wakeAt = ready;
+        next.busData = transfer_->bytesReadyAt(wanted);
     }
     return 0;
 }

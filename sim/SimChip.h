@@ -36,9 +36,14 @@ public:
     // The frame in which the next OUT report travels; reserves it.
     SimClock::time_point reserveOutFrame(SimClock::time_point now);
     int interruptOut(const std::uint8_t* data, std::size_t length, SimClock::time_point now);
-    // The next IN report that has arrived by `now`, or 0 and in wakeAt when something may arrive next.
-    int interruptIn(std::uint8_t* data, std::size_t length, SimClock::time_point now,
-                    std::optional<SimClock::time_point>& wakeAt);
+    // When the next IN report may come: a report already queued, due in a later USB frame, or read data
+    // still on its way over the bus.
+    struct NextInput {
+        std::optional<SimClock::time_point> queuedFrame;
+        std::optional<SimClock::time_point> busData;
+    };
+    // The next IN report that has arrived by `now` (its size), or 0 and in `next` what may come later.
+    int interruptIn(std::uint8_t* data, std::size_t length, SimClock::time_point now, NextInput& next);
 
     void unplug(SimClock::time_point now);
     void replug();

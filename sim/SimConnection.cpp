@@ -1,7 +1,6 @@
 #include "sim/SimConnection.h"
 
 #include <mutex>
-#include <thread>
 
 #include "sim/SimAdapter.h"
 #include "sim/SimChip.h"
@@ -24,7 +23,7 @@ int SimConnection::sendFeatureReport(const std::uint8_t* data, std::size_t lengt
     int result = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(world_->mutex);
-        if (valid() && data) result = chip_.featureSet(data, length, SimClock::now());
+        if (valid() && data) result = chip_.featureSet(data, length, simNow());
     }
     world_->deliverNotices();
     return result;
@@ -33,22 +32,19 @@ int SimConnection::sendFeatureReport(const std::uint8_t* data, std::size_t lengt
 int SimConnection::getFeatureReport(std::uint8_t* data, std::size_t length) {
     std::lock_guard<std::recursive_mutex> lock(world_->mutex);
     if (!valid() || !data) return -1;
-    return chip_.featureGet(data, length, SimClock::now());
+    return chip_.featureGet(data, length, simNow());
 }
 
 int SimConnection::writeInterrupt(const std::uint8_t* data, std::size_t length) {
     if (!data) return -1;
-    SimClock::time_point frame;
-    {
-        std::lock_guard<std::recursive_mutex> lock(world_->mutex);
-        if (!valid()) return -1;
-        frame = chip_.reserveOutFrame(SimClock::now());
-    }
-    std::this_thread::sleep_until(frame);  // the report travels in its USB frame
     int result = -1;
     {
         std::lock_guard<std::recursive_mutex> lock(world_->mutex);
-        if (valid()) result = chip_.interruptOut(data, length, std::max(frame, SimClock::now()));
+        if (!valid()) return -1;
+        // The report travels in its USB frame; the wait for that frame is accounted, not slept.
+        const SimClock::time_point frame = chip_.reserveOutFrame(simNow());
+        accountUntil(frame);
+        result = chip_.interruptOut(data, length, std::max(frame, simNow()));
     }
     world_->deliverNotices();
     return result;
@@ -57,20 +53,27 @@ int SimConnection::writeInterrupt(const std::uint8_t* data, std::size_t length) 
 int SimConnection::readInterrupt(std::uint8_t* data, std::size_t length, int timeoutMs) {
     if (!data) return -1;
     const bool blocking = timeoutMs < 0;
-    const SimClock::time_point deadline = SimClock::now() + std::chrono::milliseconds(blocking ? 0 : timeoutMs);
+    const SimClock::time_point deadline = simNow() + std::chrono::milliseconds(blocking ? 0 : timeoutMs);
     for (;;) {
-        std::optional<SimClock::time_point> wakeAt;
-        const SimClock::time_point now = SimClock::now();
+        SimChip::NextInput next;
+        SimClock::time_point now;
         {
             std::lock_guard<std::recursive_mutex> lock(world_->mutex);
             if (!valid()) return -1;
-            const int count = chip_.interruptIn(data, length, now, wakeAt);
+            now = simNow();
+            const int count = chip_.interruptIn(data, length, now, next);
             if (count > 0) return count;
+            // A report due in a later frame is as good as here: account the frame wait and take it.
+            if (next.queuedFrame && (blocking || *next.queuedFrame <= deadline)) {
+                accountUntil(*next.queuedFrame);
+                continue;
+            }
         }
         if (!blocking && now >= deadline) return 0;
+        // Bus data still on its way, or nothing at all: wait in real time.
         SimClock::time_point until = blocking ? now + kBlockingRecheck : deadline;
-        if (wakeAt && *wakeAt < until) until = *wakeAt;
-        std::this_thread::sleep_until(until);
+        if (next.busData && *next.busData < until) until = *next.busData;
+        sleepUntil(until);
     }
 }
 

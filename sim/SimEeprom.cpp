@@ -26,7 +26,7 @@ int SimEeprom::addressBytesOfType(int typeIndex) { return clampType(typeIndex) <
 
 int SimEeprom::pageSize() const { return pageSizeOfType(typeIndex_); }
 int SimEeprom::addressBytes() const { return addressBytesOfType(typeIndex_); }
-bool SimEeprom::inWriteCycle() const { return SimClock::now() < busyUntil_; }
+bool SimEeprom::inWriteCycle() const { return simNow() < busyUntil_; }
 
 std::uint8_t SimEeprom::blockMask() const {
     // The address bits beyond the address bytes: none up to the 24C02 and from the 24C32 to the 24C512.

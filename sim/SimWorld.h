@@ -21,7 +21,7 @@ struct SimWorld {
     // One lock for everything; never held while sleeping or while calling a listener.
     std::recursive_mutex mutex;
     std::chrono::microseconds frameTime{1000};
-    SimClock::time_point epoch = SimClock::now();  // USB frames start here
+    SimClock::time_point epoch = simNow();  // USB frames start here
     bool resetNotices = true;
     bool refuseOpen = false;
     int nextAdapterNumber = 1;

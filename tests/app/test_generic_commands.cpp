@@ -199,6 +199,11 @@ private slots:
         QTest::newRow("write, not connected") << false << true << "00" << "0" << 4 << u"设备未连接!"_qs;
         QTest::newRow("write, odd parameter") << true << true << "001" << "0" << 4 << u"写参数输入错!"_qs;
         QTest::newRow("write, nothing to write") << true << true << "" << "0" << 0 << u"没有输入写数据!"_qs;
+        // Fields wider than the window's own: the bridge's limits still hold.
+        QTest::newRow("read, 17 parameter bytes") << true << false << QString(34, u'1') << "16" << 0
+                                                  << u"读参数不能超过16字节!"_qs;
+        QTest::newRow("write, frame of 62 bytes") << true << true << "0102" << "60" << 100
+                                                  << u"写入的数据帧不能大于61字节!"_qs;
     }
     void inputErrors() {
         QFETCH(bool, connect);
@@ -211,6 +216,8 @@ private slots:
         if (connect) QVERIFY(app.connect());
         TMainForm& form = app.form();
         form.CheckBox1->setChecked(false);
+        for (QLineEdit* field : {static_cast<QLineEdit*>(form.HexEdit1), static_cast<QLineEdit*>(form.HexEdit2), form.Edit3})
+            field->setMaxLength(64);
         (write ? form.HexEdit2 : form.HexEdit1)->setText(parameter);
         (write ? form.Edit3 : form.Edit1)->setText(number);
         const Bytes data = Pattern(std::size_t(sendBytes), 0);

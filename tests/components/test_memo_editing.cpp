@@ -138,6 +138,7 @@ private slots:
     void deleteAndBackspace_data();
     void deleteAndBackspace();
     void deletingTheOnlyByte();
+    void aLoneDigitIsNoByte();
     void readOnlyMemoKeepsItsBytes();
     void clicksSnapToCells_data();
     void clicksSnapToCells();
@@ -387,6 +388,30 @@ void TestMemoEditing::deletingTheOnlyByte() {
     }
 }
 
+void TestMemoEditing::aLoneDigitIsNoByte() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    PlaceCaret(m.memo, Pos{12, 1});
+    Type(m.memo, QStringLiteral("5"));
+    Key(m.memo, Qt::Key_Left);
+    Type(m.memo, QStringLiteral("7"));  // over the lone digit: still no byte
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20), LEN_SIXTEEN) + QLatin1Char('7'));
+    QCOMPARE(BufferOf(m.memo), Counting(20));
+    Type(m.memo, QStringLiteral("8"));
+    QCOMPARE(BufferOf(m.memo), Counting(20) + '\x78');
+
+    Type(m.memo, QStringLiteral("9"));
+    Key(m.memo, Qt::Key_Left);
+    Key(m.memo, Qt::Key_Delete);  // removes the lone digit, not a byte
+    QCOMPARE(BufferOf(m.memo), Counting(20) + '\x78');
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20) + '\x78', LEN_SIXTEEN));
+
+    Type(m.memo, QStringLiteral("9"));
+    Key(m.memo, Qt::Key_Left);
+    Key(m.memo, Qt::Key_Backspace);  // removes the byte before it, and the lone digit with it
+    QCOMPARE(BufferOf(m.memo), Counting(20));
+    QCOMPARE(m.memo.toPlainText(), Rendering(Counting(20), LEN_SIXTEEN));
+}
+
 void TestMemoEditing::readOnlyMemoKeepsItsBytes() {
     ShownMemo m(LEN_SIXTEEN, Counting(20));
     m.memo.setReadOnly(true);
@@ -582,7 +607,8 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
         }
         Settle(m.memo);
         QString why;
-        if (!InStep(m.memo, width, &why)) QFAIL(qPrintable(QStringLiteral("after %1\n%2").arg(log, why)));
+        if (!InStep(m.memo, width, &why))
+            QFAIL(qPrintable(QStringLiteral("step %1, after ...%2\n%3").arg(step).arg(log.right(200), why)));
     }
 }
 

@@ -1,0 +1,156 @@
+// The hex memo's buffer files: raw bytes, read and written whole.
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <unistd.h>
+
+#include "components/MyMemo.h"
+
+namespace {
+
+QByteArray BufferOf(const TMyMemo& memo) {
+    return QByteArray(reinterpret_cast<const char*>(memo.GetBuf()), static_cast<qsizetype>(memo.GetBufSize()));
+}
+
+void Add(TMyMemo& memo, const QByteArray& bytes) {
+    memo.AddBuf(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+QByteArray Counting(int count) {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i) bytes.append(char(i));
+    return bytes;
+}
+
+}  // namespace
+
+class TestMemoFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void loadShowsTheFile_data();
+    void loadShowsTheFile();
+    void saveThenLoadGivesTheSameBytes_data();
+    void saveThenLoadGivesTheSameBytes();
+    void unreadableFileLeavesTheBuffer_data();
+    void unreadableFileLeavesTheBuffer();
+    void failedSaveReportsAndKeepsTheFile();
+    void saveIntoAReadOnlyFolder();
+
+private:
+    QTemporaryDir dir;
+};
+
+void TestMemoFiles::loadShowsTheFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("20 bytes: two lines")
+        << Counting(20) << QStringLiteral("00 01 02 03 04 05 06 07    08 09 0A 0B 0C 0D 0E 0F \n10 11 12 13 ");
+    QTest::newRow("empty file") << QByteArray() << QString();
+}
+
+void TestMemoFiles::loadShowsTheFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(QString, text);
+    const QString path = dir.filePath(QStringLiteral("in.bin"));
+    QVERIFY(WriteFile(path, content));
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    Add(memo, QByteArray("old bytes"));
+    unsigned long sizeAtNotice = 99;
+    connect(&memo, &TMyMemo::OnChange, this, [&] { sizeAtNotice = memo.GetBufSize(); });
+    QVERIFY(memo.LoadFromFile(path));
+    QCOMPARE(BufferOf(memo), content);
+    QCOMPARE(memo.toPlainText(), text);
+    QCOMPARE(sizeAtNotice, static_cast<unsigned long>(content.size()));
+}
+
+void TestMemoFiles::saveThenLoadGivesTheSameBytes_data() {
+    QTest::addColumn<QByteArray>("content");
+    QByteArray random(5000, '\0');
+    QRandomGenerator generator(7);
+    for (char& byte : random) byte = char(generator.bounded(256));
+    QTest::newRow("every byte value, zeros and CR LF included") << random + QByteArray("\r\n\0\r", 4);
+    QTest::newRow("empty buffer gives an empty file") << QByteArray();
+}
+
+void TestMemoFiles::saveThenLoadGivesTheSameBytes() {
+    QFETCH(QByteArray, content);
+    const QString path = dir.filePath(QStringLiteral("out.bin"));
+    QVERIFY(WriteFile(path, QByteArray("previous, longer content of the file")));
+    TMyMemo source;
+    Add(source, content);
+    QVERIFY(source.SaveToFile(path));
+    QCOMPARE(ReadFile(path), content);
+    TMyMemo loaded;
+    QVERIFY(loaded.LoadFromFile(path));
+    QCOMPARE(BufferOf(loaded), content);
+}
+
+void TestMemoFiles::unreadableFileLeavesTheBuffer_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << QStringLiteral("no such file.bin");
+    QTest::newRow("a folder") << QStringLiteral(".");
+    QTest::newRow("opens but cannot be read") << QStringLiteral("/proc/self/mem");
+}
+
+void TestMemoFiles::unreadableFileLeavesTheBuffer() {
+    QFETCH(QString, path);
+    const QString fullPath = path.startsWith(QLatin1Char('/')) ? path : dir.filePath(path);
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    Add(memo, Counting(20));
+    const QString shown = memo.toPlainText();
+    QSignalSpy changes(&memo, &TMyMemo::OnChange);
+    QVERIFY(!memo.LoadFromFile(fullPath));
+    QCOMPARE(BufferOf(memo), Counting(20));
+    QCOMPARE(memo.toPlainText(), shown);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestMemoFiles::failedSaveReportsAndKeepsTheFile() {
+    TMyMemo memo;
+    Add(memo, QByteArray("new content"));
+    // A path below a regular file cannot be created, whoever runs the test.
+    const QString plainFile = dir.filePath(QStringLiteral("plain"));
+    QVERIFY(WriteFile(plainFile, QByteArray("keep")));
+    QVERIFY(!memo.SaveToFile(plainFile + QStringLiteral("/data.bin")));
+    QCOMPARE(ReadFile(plainFile), QByteArray("keep"));
+
+    // An existing file in a folder where no new file can be made, even by root: the save is refused and
+    // the file stays as it was.
+    const QString comm = QStringLiteral("/proc/self/comm");
+    const QByteArray before = ReadFile(comm);
+    QVERIFY(!memo.SaveToFile(comm));
+    QCOMPARE(ReadFile(comm), before);
+}
+
+void TestMemoFiles::saveIntoAReadOnlyFolder() {
+    if (geteuid() == 0) QSKIP("root writes into folders without write permission; covered by failedSaveReportsAndKeepsTheFile");
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.bin"));
+    QVERIFY(WriteFile(path, QByteArray("keep")));
+    QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+    TMyMemo memo;
+    Add(memo, QByteArray("new content"));
+    const bool saved = memo.SaveToFile(path);
+    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(!saved);
+    QCOMPARE(ReadFile(path), QByteArray("keep"));
+}
+
+QTEST_MAIN(TestMemoFiles)
+#include "test_memo_files.moc"

@@ -8,6 +8,7 @@
 
 #include "adapter/StatusText.h"
 #include "dialogs/I2C_setting.h"
+#include "dialogs/about.h"
 
 void TMainForm::Button2Click()
 {
@@ -30,4 +31,8 @@ void TMainForm::Button2Click()
     UpdateStatusBar();
 }
 
-void TMainForm::Button3Click() {}
+void TMainForm::Button3Click()
+{
+    const std::unique_ptr<TForm1> box = std::make_unique<TForm1>(this);
+    box->exec();
+}

@@ -158,6 +158,58 @@ private slots:
         QCOMPARE(int(adapter->gpio().latch), after);
     }
 
+    // Reports that the program does not use still answer as the chip's do.
+    void usbStringsRoundTrip_data() {
+        QTest::addColumn<int>("reportId");
+        QTest::newRow("manufacturer") << int(adapter::reports::kManufacturerStringId);
+        QTest::newRow("product") << int(adapter::reports::kProductStringId);
+        QTest::newRow("serial") << int(adapter::reports::kSerialStringId);
+    }
+    void usbStringsRoundTrip() {
+        QFETCH(int, reportId);
+        namespace reports = adapter::reports;
+        sim::SimBackend backend;
+        sim::SimAdapter& adapter = backend.plug(u"MX0001");
+        const auto connection = backend.open(adapter.path());
+        QVERIFY(connection);
+        const std::u16string text = u"串号-0123456789-0123456789-ABC";  // 30 characters
+        const auto sent = reports::encode(reports::UsbString{static_cast<std::uint8_t>(reportId), text});
+        QCOMPARE(connection->sendFeatureReport(sent.data(), sent.size()), int(sent.size()));
+
+        reports::ReportBytes answer(reports::kUsbStringSize, 0);
+        answer[0] = static_cast<std::uint8_t>(reportId);
+        QVERIFY(connection->getFeatureReport(answer.data(), answer.size()) > 0);
+        const auto decoded = reports::decodeUsbString(answer);
+        QVERIFY(decoded);
+        QCOMPARE(int(decoded->reportId), reportId);
+        QVERIFY(decoded->text == text);
+        const bool isSerial = reportId == reports::kSerialStringId;
+        QCOMPARE(adapter.serial() == text, isSerial);
+        QCOMPARE(backend.enumerate(MERIVAX_VID, MERIVAX_PID).front().serial == text, isSerial);
+    }
+
+    void versionAndLockByte() {
+        namespace reports = adapter::reports;
+        sim::SimBackend backend;
+        sim::SimAdapter& adapter = backend.plug();
+        const auto connection = backend.open(adapter.path());
+        QVERIFY(connection);
+        reports::ReportBytes version(reports::kVersionSize, 0);
+        version[0] = reports::kVersionId;
+        QCOMPARE(connection->getFeatureReport(version.data(), version.size()), int(reports::kVersionSize));
+        QVERIFY(reports::decodeVersion(version));
+
+        // Lock bits are one-time programmable: a cleared bit cannot be set again.
+        const auto clearLow = reports::encode(reports::LockByte{0xF0});
+        const auto setAll = reports::encode(reports::LockByte{0xFF});
+        QCOMPARE(connection->sendFeatureReport(clearLow.data(), clearLow.size()), int(clearLow.size()));
+        QCOMPARE(connection->sendFeatureReport(setAll.data(), setAll.size()), int(setAll.size()));
+        reports::ReportBytes lock(reports::kLockByteSize, 0);
+        lock[0] = reports::kLockByteId;
+        QVERIFY(connection->getFeatureReport(lock.data(), lock.size()) > 0);
+        QCOMPARE(int(reports::decodeLockByte(lock)->lockBits), 0xF0);
+    }
+
     void failedReportFailsTheCall_data() {
         QTest::addColumn<int>("reportId");
         QTest::newRow("GPIO configuration") << int(adapter::reports::kGpioConfigId);

@@ -377,6 +377,30 @@ private slots:
         QCOMPARE(int(s0), int(HID_SMBUS_S0_COMPLETE));
     }
 
+    // With frame timing on, an answer comes in the frame after its request, and one report travels per
+    // frame. Frame waits are accounted on the simulated clock, so these bounds hold however busy the machine is.
+    void usbFramesPaceTheReports() {
+        namespace reports = adapter::reports;
+        sim::SimBackend backend;
+        backend.setUsbFrameTime(std::chrono::milliseconds(1));
+        sim::SimAdapter& adapter = backend.plug();
+        const auto connection = backend.open(adapter.path());
+        QVERIFY(connection);
+        const auto request = reports::encode(reports::TransferStatusRequest{});
+        reports::ReportBytes answer(reports::kInterruptReportSize, 0);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(connection->writeInterrupt(request.data(), request.size()), int(request.size()));
+            QCOMPARE(connection->readInterrupt(answer.data(), answer.size(), 0), 0);  // not before its frame
+            QCOMPARE(connection->readInterrupt(answer.data(), answer.size(), 100), int(reports::kInterruptReportSize));
+            QVERIFY(reports::decodeTransferStatusResponse(answer));
+        }
+
+        const sim::SimClock::time_point first = sim::simNow();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(connection->writeInterrupt(request.data(), request.size()), int(request.size()));
+        QVERIFY(sim::simNow() - first >= std::chrono::milliseconds(2));  // three requests, three frames
+    }
+
 private:
     // One status request and its answer; a failed call reads as status0 0xFF.
     static simtest::PolledStatus statusNow(HID_SMBUS_DEVICE device) {

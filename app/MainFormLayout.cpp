@@ -98,6 +98,16 @@ void widenToFitCaption(QWidget* control) {
 }  // namespace
 
 void TMainForm::CreateControls() {
+    // The activity log comes first: the tab order follows the order in which controls are made, and the
+    // log is first in it. It is placed with the status strip by PlaceBottomStrip.
+    RichEdit1 = new QTextEdit(this);
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    RichEdit1->setAcceptRichText(false);
+    RichEdit1->setTextColor(TColorToQColor(clBlue));
+    RichEdit1->setFocusPolicy(Qt::StrongFocus);  // read-only, but reached with the Tab key
+
     // Top row: modes, device selection, pins and commands.
     GroupBox6 = groupBox(this, u"操作模式"_qs, 8, 4, 164, 63);
     RadioButton3 = radioButton(GroupBox6, u"定时"_qs, false, 16, 18, 65, 17);
@@ -161,13 +171,7 @@ void TMainForm::CreateControls() {
     MyMemo1 = hexMemo(GroupBox2, false, 3, 63, 392, 263);
     HexEdit1->raise();  // above GroupBox1, which was made before it
 
-    // Bottom: the activity log, and below it the strip that holds the status bar.
-    RichEdit1 = new QTextEdit(this);
-    RichEdit1->setReadOnly(true);
-    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    RichEdit1->setAcceptRichText(false);
-    RichEdit1->setTextColor(TColorToQColor(clBlue));
+    // Bottom: below the log, the strip that holds the status bar.
     Panel1 = new QFrame(this);
     Panel1->setFrameStyle(QFrame::NoFrame);
     StatusBar1 = new TStatusBar(Panel1);
@@ -225,10 +229,6 @@ void TMainForm::CreateControls() {
         if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
             widenToFitCaption(control);
     }
-
-    // The log is first in the tab order.
-    RichEdit1->setFocusPolicy(Qt::StrongFocus);
-    setTabOrder(RichEdit1, GroupBox6);
 }
 
 void TMainForm::PlaceBottomStrip() {

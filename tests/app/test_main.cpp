@@ -61,6 +61,10 @@ void MainWindowTest::rightAfterStart() {
                              static_cast<QWidget*>(form.GroupBox2), static_cast<QWidget*>(form.GroupBox3)})
         QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
     QVERIFY(!form.HexEdit3->isEnabled());
+    QWidget* firstInTabOrder = form.nextInFocusChain();
+    while (firstInTabOrder != &form && !(firstInTabOrder->focusPolicy() & Qt::TabFocus))
+        firstInTabOrder = firstInTabOrder->nextInFocusChain();
+    QCOMPARE(firstInTabOrder, static_cast<QWidget*>(form.RichEdit1));
 
     const QStringList panels = {u"设备未连接"_qs,       u"设备地址:0xA0"_qs, u"频率:100KHz"_qs,
                                 u"读超时:0ms"_qs,       u"写超时:0ms"_qs,    u"重试次数:0"_qs,

@@ -249,7 +249,7 @@ private slots:
 
         // Without a retry limit the chip keeps trying and gets through once the cycle is over.
         setBus(device, 400000, 0, 0);
-        eeprom->setWriteCycleTime(std::chrono::milliseconds(5));
+        eeprom->setWriteCycleTime(std::chrono::milliseconds(50));  // outlasts any delay before the next request
         while (eeprom->inWriteCycle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         QVERIFY(simtest::writeBytes(device, 0xA0, {0x10, 0x04}).completed());
         QCOMPARE(HidSmbus_WriteRequest(device, 0xA0, Bytes{0x18, 0x05}.data(), 2), HID_SMBUS_SUCCESS);

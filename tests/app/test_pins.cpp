@@ -68,7 +68,7 @@ void PinControlsTest::inOutSendsDirectionAndShowsLatchReadBack()
     QCOMPARE(app.adapter().configWrites(), writesBefore + 1);
     QCOMPARE(after.direction, directionSent);
     QCOMPARE(after.mode, std::uint8_t(0xFF));
-    QCOMPARE(after.latch, latchAtClick);  // a read, not a write
+    QCOMPARE(after.latch, latchAtClick);  // the click reads the level, it does not set it
     QCOMPARE(form.settings.gpioDirection, directionSent);
     QCOMPARE(form.settings.gpioLatch, latchAtClick);
     QCOMPARE(form.CheckBox3->isChecked(), highLowChecked);

@@ -77,7 +77,7 @@ void TMainForm::EepromWrite() {
         return;
     }
 
-    const std::uint8_t* data = MyMemo1->GetBuf();
+    const std::uint8_t* sendBuffer = MyMemo1->GetBuf();
     const std::vector<eeprom::Request> plan = eeprom::PlanWrite(
         settings.slaveAddress, ComboBox1->currentIndex(), StartAddress(addressText), static_cast<std::uint32_t>(bufferBytes));
     // Two address bytes and one write page at most.
@@ -85,7 +85,7 @@ void TMainForm::EepromWrite() {
     std::uint32_t written = 0;
     for (const eeprom::Request& request : plan) {
         std::copy(request.addressBytes, request.addressBytes + request.addressByteCount, frame);
-        std::copy(data + request.dataOffset, data + request.dataOffset + request.dataBytes,
+        std::copy(sendBuffer + request.dataOffset, sendBuffer + request.dataOffset + request.dataBytes,
                   frame + request.addressByteCount);
         if (!TransferWrite(request.slaveAddress, frame,
                            static_cast<std::uint16_t>(request.addressByteCount + request.dataBytes)))

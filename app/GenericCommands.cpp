@@ -117,11 +117,11 @@ void TMainForm::Button5Click() {
         return;
     }
 
-    const std::uint8_t* data = MyMemo1->GetBuf();
+    const std::uint8_t* sendBuffer = MyMemo1->GetBuf();
     sentCount = 0;
     while (sentCount < bufferBytes) {
         const auto n = static_cast<unsigned>(std::min<unsigned long>(chunkBytes, bufferBytes - sentCount));
-        std::copy(data + sentCount, data + sentCount + n, frame + parameterCount);
+        std::copy(sendBuffer + sentCount, sendBuffer + sentCount + n, frame + parameterCount);
         if (!TransferWrite(settings.slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n))) return;
         sentCount += n;
     }

@@ -36,7 +36,7 @@ milliseconds TransferLimit(std::uint16_t timeoutMs, std::uint64_t busBits, std::
 
 }  // namespace
 
-bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* data, std::uint16_t length) {
+bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* frame, std::uint16_t length) {
     HID_SMBUS_BOOL opened = 0;
     if (HidSmbus_IsOpened(deviceHandle, &opened) != HID_SMBUS_SUCCESS || !opened) {
         AddLog(QString::fromUtf8("设备未打开!"), clRed);
@@ -45,7 +45,7 @@ bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* dat
 
     // Callers keep a write to at most 61 bytes, so the bridge's 8-bit count carries all of it.
     const HID_SMBUS_STATUS requestStatus =
-        HidSmbus_WriteRequest(deviceHandle, slaveAddress, data, static_cast<std::uint8_t>(length));
+        HidSmbus_WriteRequest(deviceHandle, slaveAddress, frame, static_cast<std::uint8_t>(length));
     if (requestStatus != HID_SMBUS_SUCCESS) {
         AddLog(Utf8(StatusText(requestStatus)), clRed);
         return false;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTextEdit>
 #include <QTime>
 
@@ -127,13 +128,21 @@ void LogTest::clearThenAddLeavesOneLine() {
 void LogTest::staysScrolledToTheNewestLine() {
     AppFixture app;
     app.form().show();
-    for (int i = 0; i < 40; ++i)
+    QTextEdit* log = app.form().RichEdit1;
+    for (int i = 0; i < 300; ++i)
         app.form().AddLog(QStringLiteral("line %1").arg(i), clBlue);
-    QScrollBar* scroll = app.form().RichEdit1->verticalScrollBar();
-    QVERIFY(scroll->maximum() > 0);
-    scroll->setValue(0);  // the user scrolls up
+    log->verticalScrollBar()->setValue(0);  // the user scrolls up
     app.form().AddLog(QStringLiteral("newest"), clRed);
-    QCOMPARE(scroll->value(), scroll->maximum());
+
+    // The newest line lies inside the visible part of the log.
+    const QRectF newestLine = log->document()->documentLayout()->blockBoundingRect(log->document()->lastBlock());
+    const int topPx = log->verticalScrollBar()->value();
+    QVERIFY2(newestLine.top() >= topPx && newestLine.bottom() <= topPx + log->viewport()->height() + 1,
+             qPrintable(QStringLiteral("line at %1..%2, view at %3..%4")
+                            .arg(newestLine.top())
+                            .arg(newestLine.bottom())
+                            .arg(topPx)
+                            .arg(topPx + log->viewport()->height())));
 }
 
 void LogTest::exportFileName_data() {

@@ -125,7 +125,8 @@ public:
     platform::HDEVNOTIFY notifyHandle = 0;
     bool pollingPeriodErrorShown = false;  // an unusable period while polling is reported once
 
-    // Each line of RichEdit1 carries its TColor in this text-format property (read by the log's viewers).
+    // Each line of RichEdit1 keeps the TColor it was written with in this text-format property, beside
+    // the QColor it is painted in.
     static constexpr int LogColorProperty = 0x100000 + 1;  // QTextFormat::UserProperty + 1
 
     // --- the window's own methods ---

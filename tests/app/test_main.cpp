@@ -2,6 +2,8 @@
 // UpdateStatusBar from the window's state, the context menus, the routing of device notices, closing,
 // and captions that fit their controls.
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -248,8 +250,12 @@ void MainWindowTest::contextMenus() {
         captions.append(action->text());
     QCOMPARE(captions, items);
 
-    QCOMPARE(owner->contextMenuPolicy(), Qt::CustomContextMenu);
-    emit owner->customContextMenuRequested(QPoint(10, 10));
+    // A right click in the text area, as the window system reports it.
+    auto* area = qobject_cast<QAbstractScrollArea*>(owner);
+    QVERIFY(area);
+    const QPoint clickPx(10, 10);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, clickPx, area->viewport()->mapToGlobal(clickPx));
+    QCoreApplication::sendEvent(area->viewport(), &click);
     QVERIFY(popup->isVisible());
     popup->hide();
 }

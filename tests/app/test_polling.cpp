@@ -48,6 +48,8 @@ class PollingTest : public QObject {
 
 private slots:
     void readsRepeatAtThePeriod();
+    void tickRunsTheChosenCommand_data();
+    void tickRunsTheChosenCommand();
     void periodIsRereadOnEveryTick_data();
     void periodIsRereadOnEveryTick();
     void manualModeNeitherStartsNorStops();
@@ -84,6 +86,56 @@ void PollingTest::readsRepeatAtThePeriod()
     QCOMPARE(form.Button1->text(), kStart);
     QTest::qWait(300);
     QCOMPARE(busReads(app.adapter()), reads);
+}
+
+void PollingTest::tickRunsTheChosenCommand_data()
+{
+    QTest::addColumn<bool>("polling");
+    QTest::addColumn<bool>("readMode");
+    QTest::addColumn<bool>("eeprom");
+    QTest::addColumn<int>("slaveAddress");  // of the one bus request; -1: none
+    QTest::addColumn<int>("readCount");
+
+    QTest::newRow("generic read") << true << true << false << 0x90 << 16;
+    QTest::newRow("generic write") << true << false << false << 0x90 << 0;
+    QTest::newRow("EEPROM read") << true << true << true << 0xA0 << 16;
+    QTest::newRow("stopped") << false << true << false << -1 << 0;
+}
+
+void PollingTest::tickRunsTheChosenCommand()
+{
+    QFETCH(bool, polling);
+    QFETCH(bool, readMode);
+    QFETCH(bool, eeprom);
+    QFETCH(int, slaveAddress);
+    QFETCH(int, readCount);
+
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    prepareGenericRead(app, QStringLiteral("0"));  // polling without ticks of its own: this test ticks
+    (readMode ? form.RadioButton5 : form.RadioButton6)->setChecked(true);
+    form.CheckBox1->setChecked(eeprom);
+    form.settings.slaveAddress = eeprom ? 0xA0 : 0x90;  // the 24C04 or the register device
+    const unsigned char data[] = {0x11, 0x22, 0x33};
+    form.MyMemo1->AddBuf(data, sizeof data);
+    if (polling) {
+        form.Button1->click();
+    }
+    app.adapter().clearBusLog();
+
+    form.Timer1Timer();
+
+    const std::vector<sim::BusTransaction>& bus = app.adapter().busLog();
+    if (slaveAddress < 0) {
+        QVERIFY(bus.empty());
+        return;
+    }
+    QCOMPARE(bus.size(), std::size_t(1));
+    QCOMPARE(int(bus.front().slaveAddress), slaveAddress);
+    QCOMPARE(int(bus.front().readCount), readCount);
+    QVERIFY(!bus.front().written.empty());  // the parameter or the EEPROM address, then any data
+    QVERIFY(form.polling);
 }
 
 void PollingTest::periodIsRereadOnEveryTick_data()

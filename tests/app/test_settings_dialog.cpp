@@ -161,6 +161,8 @@ void SettingsDialogTest::acceptedValuesReachRecordBridgeAndStatusBar()
     app.takeNewLog();
     const QByteArray serialBefore(form.settings.serialString);
     const std::uint8_t latchBefore = form.settings.gpioLatch;
+    // The chip holds other settings than the window, so that even an unchanged dialog shows it sent them.
+    QCOMPARE(HidSmbus_SetSmbusConfig(form.deviceHandle, 12000, 0x02, 1, 1, 1, 1, 1), HID_SMBUS_SUCCESS);
 
     QVERIFY(runDialog(form, true, [&](TForm2& d) {
         d.HexEdit3->setText(address);

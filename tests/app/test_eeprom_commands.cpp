@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 #include <vector>
@@ -102,7 +103,7 @@ private slots:
         form.Edit1->setText(QString::number(length));
         app.takeNewLog();
 
-        form.Button5Click();
+        form.Button5->click();
         QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功写入%d字节!", length), clBlue}));
         // The part holds exactly what was sent, at the linear addresses from the start on.
         Bytes expected(part->memory().size(), 0xFF);
@@ -111,7 +112,7 @@ private slots:
         QVERIFY(part->memory() == expected);
 
         app.adapter().clearBusLog();
-        form.Button4Click();
+        form.Button4->click();
         QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功读入%d字节!", length), clBlue}));
         QCOMPARE(MemoBytes(*form.MyMemo2), data);
         QCOMPARE(form.Label35->text(), QString::asprintf("%06d", length));

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -94,7 +95,7 @@ private slots:
         form.HexEdit1->setText(parameter);
         form.Edit1->setText(QString::number(length));
 
-        form.Button4Click();
+        form.Button4->click();
 
         QCOMPARE(app.adapter().busLog().size(), std::size_t(1));
         const sim::BusTransaction& request = app.adapter().busLog()[0];
@@ -142,7 +143,7 @@ private slots:
         form.MyMemo1->AddBuf(data.data(), data.size());
         app.takeNewLog();
 
-        form.Button5Click();
+        form.Button5->click();
 
         const Bytes parameterBytes = HexBytes(parameter);
         const std::vector<sim::BusTransaction>& bus = app.adapter().busLog();

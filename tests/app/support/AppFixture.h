@@ -10,7 +10,8 @@
 // program does; catches the message boxes (ShowMessage and the error box of an exception) instead of
 // showing them; and answers the file dialogs with what the test queued (a cancel when nothing is queued).
 // Destroying the fixture destroys the window first (closing the adapter if it is open), then the backend.
-// One fixture at a time.
+// One fixture at a time. Handlers are best called directly: what a handler throws then reaches the test
+// (QVERIFY_THROWS_EXCEPTION), where the program's TApplication would show it in the error box.
 #pragma once
 
 #include <QList>

@@ -63,7 +63,7 @@ void TMyMemo::Clear() {
     QPlainTextEdit::clear();
 }
 
-void TMyMemo::AddBuf(const unsigned char* data, unsigned long count) {
+void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
     if (FDisplayStyle == STYLE_TXT) {
         // Hex rows do not belong in a text view: keep the user's text edits, append, show the whole as text.
         if (FDirty) UpdateBuf();
@@ -71,7 +71,7 @@ void TMyMemo::AddBuf(const unsigned char* data, unsigned long count) {
     const int linesBefore = LinesHoldingText();
     std::unique_ptr<unsigned char[]> block(new unsigned char[FBufSize + count]);
     if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
-    if (count) std::memcpy(block.get() + FBufSize, data, count);
+    if (count) std::memcpy(block.get() + FBufSize, bytes, count);
     ReplaceBuffer(std::move(block), FBufSize + count);
     if (FDisplayStyle == STYLE_TXT) {
         DisplayTextString();

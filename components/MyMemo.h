@@ -34,7 +34,7 @@ public:
 
     // --- buffer ---
     // Appends count bytes and re-renders from the last row that held text; raises OnChange.
-    void AddBuf(const unsigned char* data, unsigned long count);
+    void AddBuf(const unsigned char* bytes, unsigned long count);
     // The buffer (null when empty). Valid until the next change of the buffer; the memo owns it.
     unsigned char* GetBuf() const { return FBuf.get(); }
     unsigned long GetBufSize() const { return FBufSize; }

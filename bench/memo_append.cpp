@@ -1,0 +1,98 @@
+// Cost of appending 512 bytes (one read result) to the hex memo: at an empty buffer and at a buffer of
+// 1 MiB. Appending re-renders only the last row and the new rows, so the two should cost about the same
+// (goal: ratio <= 1.3); only the copy of the buffer into its new block grows with the buffer. That copy is
+// timed on its own as well (a fresh block of the new size, filled from the old one, the old one released),
+// so that the text work can be told apart from it.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "components/MyMemo.h"
+
+namespace {
+
+constexpr int kRounds = 200;
+constexpr unsigned long kChunk = 512;
+constexpr unsigned long kLarge = 1024 * 1024;
+
+struct Figures {
+    double median;
+    double minimum;  // the least disturbed by other work on the machine
+};
+
+Figures Summary(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return Figures{values[values.size() / 2], values.front()};
+}
+
+// Microseconds of each append; withEvents also lets the view scroll and paint as the window would.
+std::vector<double> TimeAppends(TMyMemo& memo, unsigned long startSize, bool withEvents, const std::vector<unsigned char>& chunk) {
+    std::vector<unsigned char> start(startSize);
+    for (unsigned long i = 0; i < startSize; ++i) start[i] = static_cast<unsigned char>(i * 7);
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+        if (startSize == 0 || round == 0) {
+            memo.Clear();
+            if (startSize) memo.AddBuf(start.data(), startSize);
+        }
+        // Each read result arrives from the event loop: what the last append left pending is done by then.
+        QCoreApplication::processEvents();
+        timer.start();
+        memo.AddBuf(chunk.data(), kChunk);
+        if (withEvents) {
+            memo.ScrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        times.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+    return times;
+}
+
+// Microseconds of what AddBuf does to the bytes alone: a new block of size + 512, the old bytes and the new
+// ones copied in, the old block released.
+std::vector<double> TimeBlockCopies(unsigned long size, const std::vector<unsigned char>& chunk) {
+    std::unique_ptr<unsigned char[]> block(new unsigned char[size]);
+    std::fill_n(block.get(), size, static_cast<unsigned char>(0x5A));
+    std::vector<double> times;
+    QElapsedTimer timer;
+    for (int round = 0; round < kRounds; ++round) {
+        timer.start();
+        std::unique_ptr<unsigned char[]> grown(new unsigned char[size + kChunk]);
+        std::memcpy(grown.get(), block.get(), size);
+        std::memcpy(grown.get() + size, chunk.data(), kChunk);
+        block = std::move(grown);
+        size += kChunk;
+        times.push_back(timer.nsecsElapsed() / 1000.0);
+    }
+    return times;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    memo.resize(420, 300);
+    memo.show();
+    std::vector<unsigned char> chunk(kChunk);
+    for (unsigned long i = 0; i < kChunk; ++i) chunk[i] = static_cast<unsigned char>(i);
+
+    for (const bool withEvents : {false, true}) {
+        const Figures empty = Summary(TimeAppends(memo, 0, withEvents, chunk));
+        const Figures large = Summary(TimeAppends(memo, kLarge, withEvents, chunk));
+        std::printf("AddBuf of %lu bytes%s, median (minimum) of %d: at an empty buffer %.1f (%.1f) us, "
+                    "at %lu bytes %.1f (%.1f) us; ratio %.2f (%.2f), goal <= 1.3\n",
+                    kChunk, withEvents ? " with scroll and paint" : "", kRounds, empty.median, empty.minimum, kLarge,
+                    large.median, large.minimum, large.median / empty.median, large.minimum / empty.minimum);
+    }
+    const Figures copy = Summary(TimeBlockCopies(kLarge, chunk));
+    std::printf("of which the new block for %lu bytes: %.1f (%.1f) us\n", kLarge, copy.median, copy.minimum);
+    return 0;
+}

@@ -84,22 +84,26 @@ sim::SimAdapter& AppFixture::adapter() {
         if (!plugged.empty())
             m_state->adapter = plugged.front();
     }
-    Q_ASSERT(m_state->adapter);
+    if (!m_state->adapter)
+        qFatal("AppFixture::adapter(): no adapter is plugged in");
     return *m_state->adapter;
 }
 
 sim::SimEeprom& AppFixture::eeprom() {
-    Q_ASSERT(m_state->eeprom);
+    if (!m_state->eeprom)
+        qFatal("AppFixture::eeprom(): the fixture was made without its adapter");
     return *m_state->eeprom;
 }
 
 sim::SimRegisterDevice& AppFixture::registerDevice() {
-    Q_ASSERT(m_state->registerDevice);
+    if (!m_state->registerDevice)
+        qFatal("AppFixture::registerDevice(): the fixture was made without its adapter");
     return *m_state->registerDevice;
 }
 
 TMainForm& AppFixture::form() {
-    Q_ASSERT(m_state->form);
+    if (!m_state->form)
+        qFatal("AppFixture::form(): the window was destroyed");
     return *m_state->form;
 }
 
@@ -127,7 +131,8 @@ bool AppFixture::splitLogLine(const QString& line, QString& prefix, QString& mes
 
 QList<LogLine> AppFixture::log() const {
     QList<LogLine> lines;
-    Q_ASSERT(m_state->form);
+    if (!m_state->form)
+        qFatal("AppFixture::log(): the window was destroyed");
     const QTextDocument* document = m_state->form->RichEdit1->document();
     if (document->isEmpty())
         return lines;
@@ -162,6 +167,10 @@ QStringList AppFixture::lastFileDialogFilters() const { return m_state->lastFilt
 QStringList AppFixture::shownMessages() const { return m_state->messages; }
 
 void AppFixture::processPostedEvents() {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    // A notice handed over from another thread is first queued to the application, then posted to the
+    // window: the second pass delivers what the first one posted.
+    for (int pass = 0; pass < 2; ++pass) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }

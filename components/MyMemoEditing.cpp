@@ -408,7 +408,9 @@ void TMyMemo::mousePressEvent(QMouseEvent* e) {
         verticalScrollBar()->setValue(v);
     }
     QPlainTextEdit::mousePressEvent(e);
-    if (FDisplayStyle != STYLE_HEX) return;
+    // Only a press that placed the caret is snapped: a selection kept or extended by the press (a right
+    // click for the context menu, Shift with a click) stays for the release to snap.
+    if (FDisplayStyle != STYLE_HEX || textCursor().hasSelection()) return;
     const int delta = memo::MouseDownDelta(Geometry(), CaretPos().column);
     if (delta != 0) PostCaretNext(delta);
 }

@@ -144,6 +144,7 @@ private slots:
     void clicksSnapToCells();
     void dragSelectionsSnapToCells_data();
     void dragSelectionsSnapToCells();
+    void rightClickKeepsTheSelection();
     void pasteOverwritesAndAppends_data();
     void pasteOverwritesAndAppends();
     void cutAndDropAreRefused();
@@ -481,6 +482,20 @@ void TestMemoEditing::dragSelectionsSnapToCells() {
     SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
     QCOMPARE(m.memo.textCursor().selectedText(), selected);
     QCOMPARE(BufferOf(m.memo), Counting(40));
+}
+
+void TestMemoEditing::rightClickKeepsTheSelection() {
+    // A selection of a whole row of 8 ends at the row end, where a click would snap the caret onwards.
+    ShownMemo m(LEN_EIGHT, Counting(20));
+    m.memo.setContextMenuPolicy(Qt::NoContextMenu);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    QTextCursor c = m.memo.textCursor();
+    c.setPosition(0);
+    c.setPosition(24, QTextCursor::KeepAnchor);
+    m.memo.setTextCursor(c);
+    QTest::mouseClick(m.memo.viewport(), Qt::RightButton, Qt::NoModifier, PointOf(m.memo, Pos{6, 0}));
+    Settle(m.memo);
+    QCOMPARE(m.memo.textCursor().selectedText(), Rendering(Counting(8), LEN_EIGHT).chopped(1));
 }
 
 void TestMemoEditing::pasteOverwritesAndAppends_data() {

@@ -3,6 +3,8 @@
 // (goal: ratio <= 1.3); only the copy of the buffer into its new block grows with the buffer. That copy is
 // timed on its own as well (a fresh block of the new size, filled from the old one, the old one released),
 // so that the text work can be told apart from it.
+//
+// The two cases run in alternation on two memos, so that both see the same state of the machine.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -15,7 +17,7 @@
 
 namespace {
 
-constexpr int kRounds = 200;
+constexpr int kRounds = 300;
 constexpr unsigned long kChunk = 512;
 constexpr unsigned long kLarge = 1024 * 1024;
 
@@ -29,28 +31,18 @@ Figures Summary(std::vector<double> values) {
     return Figures{values[values.size() / 2], values.front()};
 }
 
-// Microseconds of each append; withEvents also lets the view scroll and paint as the window would.
-std::vector<double> TimeAppends(TMyMemo& memo, unsigned long startSize, bool withEvents, const std::vector<unsigned char>& chunk) {
-    std::vector<unsigned char> start(startSize);
-    for (unsigned long i = 0; i < startSize; ++i) start[i] = static_cast<unsigned char>(i * 7);
-    std::vector<double> times;
+// Microseconds of one append; withEvents also lets the view scroll and paint as the window would.
+double TimeAppend(TMyMemo& memo, bool withEvents, const std::vector<unsigned char>& chunk) {
+    // Each read result arrives from the event loop: what the last append left pending is done by then.
+    QCoreApplication::processEvents();
     QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
-        if (startSize == 0 || round == 0) {
-            memo.Clear();
-            if (startSize) memo.AddBuf(start.data(), startSize);
-        }
-        // Each read result arrives from the event loop: what the last append left pending is done by then.
+    timer.start();
+    memo.AddBuf(chunk.data(), kChunk);
+    if (withEvents) {
+        memo.ScrollToBottom();
         QCoreApplication::processEvents();
-        timer.start();
-        memo.AddBuf(chunk.data(), kChunk);
-        if (withEvents) {
-            memo.ScrollToBottom();
-            QCoreApplication::processEvents();
-        }
-        times.push_back(timer.nsecsElapsed() / 1000.0);
     }
-    return times;
+    return timer.nsecsElapsed() / 1000.0;
 }
 
 // Microseconds of what AddBuf does to the bytes alone: a new block of size + 512, the old bytes and the new
@@ -72,27 +64,43 @@ std::vector<double> TimeBlockCopies(unsigned long size, const std::vector<unsign
     return times;
 }
 
+void Show(TMyMemo& memo) {
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    memo.resize(420, 300);
+    memo.show();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    TMyMemo memo;
-    memo.setBytesOfEachLine(LEN_SIXTEEN);
-    memo.resize(420, 300);
-    memo.show();
     std::vector<unsigned char> chunk(kChunk);
     for (unsigned long i = 0; i < kChunk; ++i) chunk[i] = static_cast<unsigned char>(i);
+    std::vector<unsigned char> start(kLarge);
+    for (unsigned long i = 0; i < kLarge; ++i) start[i] = static_cast<unsigned char>(i * 7);
 
     for (const bool withEvents : {false, true}) {
-        const Figures empty = Summary(TimeAppends(memo, 0, withEvents, chunk));
-        const Figures large = Summary(TimeAppends(memo, kLarge, withEvents, chunk));
+        TMyMemo empty;
+        TMyMemo large;
+        Show(empty);
+        Show(large);
+        large.AddBuf(start.data(), kLarge);
+        std::vector<double> emptyTimes;
+        std::vector<double> largeTimes;
+        for (int round = 0; round < kRounds; ++round) {
+            empty.Clear();
+            emptyTimes.push_back(TimeAppend(empty, withEvents, chunk));
+            largeTimes.push_back(TimeAppend(large, withEvents, chunk));
+        }
+        const Figures e = Summary(emptyTimes);
+        const Figures l = Summary(largeTimes);
         std::printf("AddBuf of %lu bytes%s, median (minimum) of %d: at an empty buffer %.1f (%.1f) us, "
                     "at %lu bytes %.1f (%.1f) us; ratio %.2f (%.2f), goal <= 1.3\n",
-                    kChunk, withEvents ? " with scroll and paint" : "", kRounds, empty.median, empty.minimum, kLarge,
-                    large.median, large.minimum, large.median / empty.median, large.minimum / empty.minimum);
+                    kChunk, withEvents ? " with scroll and paint" : "", kRounds, e.median, e.minimum, kLarge,
+                    l.median, l.minimum, l.median / e.median, l.minimum / e.minimum);
     }
     const Figures copy = Summary(TimeBlockCopies(kLarge, chunk));
-    std::printf("of which the new block for %lu bytes: %.1f (%.1f) us\n", kLarge, copy.median, copy.minimum);
+    std::printf("the new block for %lu bytes alone: %.1f (%.1f) us\n", kLarge, copy.median, copy.minimum);
     return 0;
 }

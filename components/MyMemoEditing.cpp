@@ -229,8 +229,7 @@ void TMyMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    const Qt::KeyboardModifiers held = e->modifiers() & kHeldModifiers;
-    const bool commandHeld = held & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    const bool commandHeld = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
     // Copying, selecting and paste (which comes back through insertFromMimeData) are the base's.
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Paste) ||
         IsNavigationKey(e->key())) {
@@ -256,14 +255,11 @@ void TMyMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    // Everything else (cut, word deletion, Tab, control characters) would edit the text behind the
-    // buffer's back: it does nothing here.
-    if (text.isEmpty() && !e->matches(QKeySequence::Cut) && !e->matches(QKeySequence::Undo) &&
-        !e->matches(QKeySequence::Redo) && e->key() != Qt::Key_Delete && e->key() != Qt::Key_Insert) {
-        e->ignore();
-        return;
-    }
-    e->accept();
+    // Everything else that would edit the text on its own (cut, undo, word deletion, Tab, control
+    // characters) does nothing here; keys that type nothing (Escape, function keys) go on to the parent.
+    const bool editsText = !text.isEmpty() || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
+                           e->matches(QKeySequence::Redo) || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Insert;
+    e->setAccepted(editsText);
 }
 
 bool TMyMemo::KeyDown(QKeyEvent* e) {

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -131,7 +132,10 @@ void TMyMemo::DisplayTextString() {
 
 void TMyMemo::FormatHexString(QString& out, unsigned long position, unsigned char bytesPerRow) const {
     const memo::RowGeometry g = memo::GeometryOf(bytesPerRow == 8 ? LEN_EIGHT : bytesPerRow == 16 ? LEN_SIXTEEN : LEN_THIRTY2);
-    out = memo::RenderRows(FBuf.get() + position, static_cast<unsigned long>(g.bytesPerRow), g, 0);
+    // Callers ask for full rows only; a row past the end of the buffer still reads nothing beyond it.
+    const unsigned long available = position < FBufSize ? FBufSize - position : 0;
+    const unsigned long count = std::min(static_cast<unsigned long>(g.bytesPerRow), available);
+    out = count ? memo::RenderRows(FBuf.get() + position, count, g, 0) : QString();
 }
 
 void TMyMemo::UpdateLines(unsigned long firstRow) {

@@ -143,6 +143,11 @@ void TestMemoRender::formatHexStringWritesOneFullRow() {
     QCOMPARE(row, Rendering(Counting(32, 32), LEN_THIRTY2));
     memo.FormatHexString(row, 3, 8);
     QCOMPARE(row, QStringLiteral("03 04 05 06 07 08 09 0A \n"));
+    // A row that the buffer does not fill reads only what is there.
+    memo.FormatHexString(row, 64, 16);
+    QCOMPARE(row, QStringLiteral("40 41 42 43 44 45 "));
+    memo.FormatHexString(row, 70, 16);
+    QCOMPARE(row, QString());
 }
 
 void TestMemoRender::changeNotices_data() {

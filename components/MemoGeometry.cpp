@@ -130,8 +130,8 @@ SpaceAction SpaceActionAt(const RowGeometry& g, int column, int lineLength) {
     return SpaceAction::Discard;
 }
 
-bool EnterAllowedAt(const RowGeometry& g, int column, int lineLength) {
-    return column == lineLength && lineLength == g.rowLengthColumns;
+bool EnterAllowedAt(const RowGeometry& g, int column, int lineLength, bool lineHasBreak) {
+    return !lineHasBreak && column == lineLength && lineLength == g.rowLengthColumns;
 }
 
 bool BackspaceDeletes(Caret at) { return at.column % 3 == 0 && !(at.column == 0 && at.line == 0); }

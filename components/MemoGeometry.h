@@ -89,8 +89,8 @@ Caret NextCellForDigit(const RowGeometry& g, Caret at);
 // What a space typed at the caret does: the memo inserts spaces itself only to finish a cell, the gap or a row.
 enum class SpaceAction { Discard, Insert, InsertThenSpace, InsertThenEnter };
 SpaceAction SpaceActionAt(const RowGeometry& g, int column, int lineLength);
-// A line break is inserted only at the end of a full row, after its last separator.
-bool EnterAllowedAt(const RowGeometry& g, int column, int lineLength);
+// A line break is inserted only at the end of a full row that has none yet, after its last separator.
+bool EnterAllowedAt(const RowGeometry& g, int column, int lineLength, bool lineHasBreak);
 
 // Backspace: true when it removes the byte before the caret's cell (otherwise it only moves left).
 bool BackspaceDeletes(Caret at);

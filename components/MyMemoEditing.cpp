@@ -373,7 +373,9 @@ void TMyMemo::KeyPress(QChar c) {
             TypeAtCaret(*this, QStringLiteral(" "), 0);
             return;
         case u'\r':
-            if (memo::EnterAllowedAt(g, at.column, lineLength)) TypeAtCaret(*this, QStringLiteral("\n"), 0);
+            // A full row inside the text (or the last one, once ended) has its line break already.
+            if (memo::EnterAllowedAt(g, at.column, lineLength, textCursor().block().next().isValid()))
+                TypeAtCaret(*this, QStringLiteral("\n"), 0);
             return;
         case u'\b':
             if (!memo::BackspaceDeletes(at)) {

@@ -275,6 +275,7 @@ void TestMemoEditing::keysThatChangeNothing_data() {
     QTest::newRow("space on a separator") << int(Qt::Key_Space) << 0 << 5;
     QTest::newRow("Enter inside the data") << int(Qt::Key_Return) << 0 << 3;
     QTest::newRow("Enter at a first digit") << int(Qt::Key_Return) << 0 << 12;
+    QTest::newRow("Enter at the end of a full row") << int(Qt::Key_Return) << 0 << 51;
     QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << 3;
     QTest::newRow("Ctrl+Backspace") << int(Qt::Key_Backspace) << int(Qt::ControlModifier) << 6;
     QTest::newRow("Ctrl+Delete") << int(Qt::Key_Delete) << int(Qt::ControlModifier) << 3;

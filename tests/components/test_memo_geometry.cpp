@@ -358,20 +358,23 @@ void TestMemoGeometry::enterOnlyEndsAFullRow_data() {
     QTest::addColumn<TBytesOfEachLine>("width");
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("lineLength");
+    QTest::addColumn<bool>("lineHasBreak");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("16: end of a full row") << LEN_SIXTEEN << 51 << 51 << true;
-    QTest::newRow("16: inside a full row") << LEN_SIXTEEN << 50 << 51 << false;
-    QTest::newRow("16: end of a partial row") << LEN_SIXTEEN << 12 << 12 << false;
-    QTest::newRow("8: end of a full row") << LEN_EIGHT << 24 << 24 << true;
-    QTest::newRow("32: end of a full row") << LEN_THIRTY2 << 99 << 99 << true;
+    QTest::newRow("16: end of a full row") << LEN_SIXTEEN << 51 << 51 << false << true;
+    QTest::newRow("16: a full row already ended") << LEN_SIXTEEN << 51 << 51 << true << false;
+    QTest::newRow("16: inside a full row") << LEN_SIXTEEN << 50 << 51 << false << false;
+    QTest::newRow("16: end of a partial row") << LEN_SIXTEEN << 12 << 12 << false << false;
+    QTest::newRow("8: end of a full row") << LEN_EIGHT << 24 << 24 << false << true;
+    QTest::newRow("32: end of a full row") << LEN_THIRTY2 << 99 << 99 << false << true;
 }
 
 void TestMemoGeometry::enterOnlyEndsAFullRow() {
     QFETCH(TBytesOfEachLine, width);
     QFETCH(int, column);
     QFETCH(int, lineLength);
+    QFETCH(bool, lineHasBreak);
     QFETCH(bool, allowed);
-    QCOMPARE(memo::EnterAllowedAt(GeometryOf(width), column, lineLength), allowed);
+    QCOMPARE(memo::EnterAllowedAt(GeometryOf(width), column, lineLength, lineHasBreak), allowed);
 }
 
 void TestMemoGeometry::backspace_data() {

@@ -582,25 +582,28 @@ void TestMemoEditing::textStyleIsAPlainEditor() {
 void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep_data() {
     QTest::addColumn<TBytesOfEachLine>("width");
     QTest::addColumn<quint32>("seed");
-    QTest::newRow("16 a row, seed 1") << LEN_SIXTEEN << 1u;
-    QTest::newRow("16 a row, seed 2") << LEN_SIXTEEN << 2u;
-    QTest::newRow("8 a row, seed 3") << LEN_EIGHT << 3u;
-    QTest::newRow("32 a row, seed 4") << LEN_THIRTY2 << 4u;
+    QTest::addColumn<int>("startRows");  // full rows in the buffer at the start
+    QTest::newRow("16 a row, seed 1") << LEN_SIXTEEN << 1u << 1;
+    QTest::newRow("16 a row, seed 2") << LEN_SIXTEEN << 2u << 2;
+    QTest::newRow("16 a row, seed 5, empty") << LEN_SIXTEEN << 5u << 0;
+    QTest::newRow("8 a row, seed 3") << LEN_EIGHT << 3u << 3;
+    QTest::newRow("32 a row, seed 4") << LEN_THIRTY2 << 4u << 1;
 }
 
 void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
     QFETCH(TBytesOfEachLine, width);
     QFETCH(quint32, seed);
-    ShownMemo m(width, Counting(BytesPerRow(width) + 3));
+    QFETCH(int, startRows);
+    ShownMemo m(width, Counting(startRows * BytesPerRow(width)));
     QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
     QRandomGenerator random(seed);
     const QString digits = QStringLiteral("0123456789abcdefABCDEF");
     const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
                             Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_Return, Qt::Key_G, Qt::Key_Tab};
     QString log;
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 1000; ++step) {
         const quint32 pick = random.bounded(100);
-        if (pick < 45) {
+        if (pick < 30) {
             const QChar digit = digits.at(int(random.bounded(digits.size())));
             log += digit;
             QTest::keyClick(&m.memo, digit.toLatin1());

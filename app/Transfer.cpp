@@ -34,6 +34,45 @@ milliseconds TransferLimit(std::uint16_t timeoutMs, std::uint64_t busBits, std::
     return std::max(kMinTransferLimit, milliseconds(4 * (timeoutMs + busMs)));
 }
 
+// What the bridge said of the transfer when it stopped reporting it as in progress.
+struct SettledTransfer {
+    std::uint8_t status0 = 0;
+    std::uint8_t status1 = 0;
+    std::uint16_t retries = 0;
+    std::uint16_t bytesRead = 0;
+};
+
+// Asks for the transfer status every 10 ms (the first 10 ms after the request) while the bridge reports
+// busy with busyDetail, the one state that keeps a transfer waiting. False after one red line when a status
+// call fails (no cancel) or when the transfer is still in progress after limit (cancelled). True with the
+// state that ended the wait, which the caller judges.
+bool PollUntilSettled(TMainForm& form, std::uint8_t busyDetail, milliseconds limit, SettledTransfer& settled) {
+    const Clock::time_point started = Clock::now();
+    for (;;) {
+        std::this_thread::sleep_for(kPollInterval);
+        const HID_SMBUS_STATUS pollStatus = HidSmbus_TransferStatusRequest(form.deviceHandle);
+        if (pollStatus != HID_SMBUS_SUCCESS) {
+            form.AddLog(Utf8(StatusText(pollStatus)), clRed);
+            return false;
+        }
+        settled = SettledTransfer{};
+        const HID_SMBUS_STATUS responseStatus = HidSmbus_GetTransferStatusResponse(
+            form.deviceHandle, &settled.status0, &settled.status1, &settled.retries, &settled.bytesRead);
+        if (responseStatus == HID_SMBUS_SUCCESS && settled.status0 == HID_SMBUS_S0_BUSY &&
+            settled.status1 == busyDetail) {
+            if (Clock::now() - started < limit) continue;
+            form.AddLog(QString::fromUtf8("传输超时!"), clRed);
+            HidSmbus_CancelTransfer(form.deviceHandle);
+            return false;
+        }
+        if (responseStatus != HID_SMBUS_SUCCESS) {
+            form.AddLog(QString::fromUtf8("无法读到状态: ") + Utf8(StatusText(responseStatus)), clRed);
+            return false;
+        }
+        return true;
+    }
+}
+
 }  // namespace
 
 bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* frame, std::uint16_t length) {
@@ -53,39 +92,17 @@ bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* fra
     AddLog(QString::fromUtf8("正在执行写..."), clBlue);
 
     const milliseconds limit = TransferLimit(settings.writeTimeout, BusBits(length, 0, 1), settings.bitRate);
-    const Clock::time_point started = Clock::now();
-    for (;;) {
-        std::this_thread::sleep_for(kPollInterval);
-        const HID_SMBUS_STATUS pollStatus = HidSmbus_TransferStatusRequest(deviceHandle);
-        if (pollStatus != HID_SMBUS_SUCCESS) {
-            AddLog(Utf8(StatusText(pollStatus)), clRed);
-            return false;
-        }
-        std::uint8_t status0 = 0;
-        std::uint8_t status1 = 0;
-        std::uint16_t retries = 0;
-        std::uint16_t bytesRead = 0;
-        const HID_SMBUS_STATUS responseStatus =
-            HidSmbus_GetTransferStatusResponse(deviceHandle, &status0, &status1, &retries, &bytesRead);
-        if (responseStatus == HID_SMBUS_SUCCESS && status0 == HID_SMBUS_S0_BUSY &&
-            status1 == HID_SMBUS_S1_BUSY_WRITING) {
-            if (Clock::now() - started < limit) continue;
-            AddLog(QString::fromUtf8("传输超时!"), clRed);
-            HidSmbus_CancelTransfer(deviceHandle);
-            return false;
-        }
-        if (responseStatus != HID_SMBUS_SUCCESS) {
-            AddLog(QString::fromUtf8("无法读到状态: ") + Utf8(StatusText(responseStatus)), clRed);
-            return false;
-        }
-        if (status0 == HID_SMBUS_S0_COMPLETE) {
-            AddLog(QString::asprintf("写成功! 重试次数%d 写字节%d", retries, length), clBlue);
-            return true;
-        }
-        AddLog(QString::asprintf("写失败! 重试次数%d", retries) + Utf8(TransferStatusText(status0, status1)), clRed);
-        HidSmbus_CancelTransfer(deviceHandle);
-        return false;
+    SettledTransfer settled;
+    if (!PollUntilSettled(*this, HID_SMBUS_S1_BUSY_WRITING, limit, settled)) return false;
+    if (settled.status0 == HID_SMBUS_S0_COMPLETE) {
+        AddLog(QString::asprintf("写成功! 重试次数%d 写字节%d", settled.retries, length), clBlue);
+        return true;
     }
+    AddLog(QString::asprintf("写失败! 重试次数%d", settled.retries) +
+               Utf8(TransferStatusText(settled.status0, settled.status1)),
+           clRed);
+    HidSmbus_CancelTransfer(deviceHandle);
+    return false;
 }
 
 bool TMainForm::TransferRead(std::uint8_t slaveAddress, std::uint8_t* destination, std::uint16_t count,
@@ -109,41 +126,16 @@ bool TMainForm::TransferRead(std::uint8_t slaveAddress, std::uint8_t* destinatio
     const std::uint32_t phases = targetAddressSize != 0 ? 2 : 1;
     const milliseconds limit =
         TransferLimit(settings.readTimeout, BusBits(targetAddressSize, count, phases), settings.bitRate);
-    const Clock::time_point started = Clock::now();
-    for (;;) {
-        std::this_thread::sleep_for(kPollInterval);
-        const HID_SMBUS_STATUS pollStatus = HidSmbus_TransferStatusRequest(deviceHandle);
-        if (pollStatus != HID_SMBUS_SUCCESS) {
-            AddLog(Utf8(StatusText(pollStatus)), clRed);
-            return false;
-        }
-        std::uint8_t status0 = 0;
-        std::uint8_t status1 = 0;
-        std::uint16_t retries = 0;
-        std::uint16_t bytesRead = 0;
-        const HID_SMBUS_STATUS responseStatus =
-            HidSmbus_GetTransferStatusResponse(deviceHandle, &status0, &status1, &retries, &bytesRead);
-        if (responseStatus == HID_SMBUS_SUCCESS && status0 == HID_SMBUS_S0_BUSY &&
-            status1 == HID_SMBUS_S1_BUSY_READING) {
-            if (Clock::now() - started < limit) continue;
-            AddLog(QString::fromUtf8("传输超时!"), clRed);
-            HidSmbus_CancelTransfer(deviceHandle);
-            return false;
-        }
-        if (responseStatus != HID_SMBUS_SUCCESS) {
-            AddLog(QString::fromUtf8("无法读到状态: ") + Utf8(StatusText(responseStatus)), clRed);
-            return false;
-        }
-        if (status0 == HID_SMBUS_S0_COMPLETE) {
-            AddLog(QString::asprintf("读完成! 重试次数%d 读字节%d", retries, bytesRead), clBlue);
-        } else {
-            // A failed state does not end the read: the bridge may still hand over what it has read.
-            AddLog(QString::asprintf("读失败! 重试次数%d 读字节%d", retries, bytesRead) +
-                       Utf8(TransferStatusText(status0, status1)),
-                   clRed);
-            HidSmbus_CancelTransfer(deviceHandle);
-        }
-        break;
+    SettledTransfer settled;
+    if (!PollUntilSettled(*this, HID_SMBUS_S1_BUSY_READING, limit, settled)) return false;
+    if (settled.status0 == HID_SMBUS_S0_COMPLETE) {
+        AddLog(QString::asprintf("读完成! 重试次数%d 读字节%d", settled.retries, settled.bytesRead), clBlue);
+    } else {
+        // A failed state does not end the read: the bridge may still hand over what it has read.
+        AddLog(QString::asprintf("读失败! 重试次数%d 读字节%d", settled.retries, settled.bytesRead) +
+                   Utf8(TransferStatusText(settled.status0, settled.status1)),
+               clRed);
+        HidSmbus_CancelTransfer(deviceHandle);
     }
 
     const HID_SMBUS_STATUS forceStatus = HidSmbus_ForceReadResponse(deviceHandle, count);

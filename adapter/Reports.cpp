@@ -61,6 +61,24 @@ bool isUsbStringId(std::uint8_t id) {
     return id == kManufacturerStringId || id == kProductStringId || id == kSerialStringId;
 }
 
+// A counted run of bytes, as the target address, the read data and the write data travel: a length byte
+// at `lengthOffset`, the bytes right after it. Cut to `maxCount` bytes.
+void putCounted(ReportBytes& bytes, std::size_t lengthOffset, const std::vector<std::uint8_t>& run,
+                std::size_t maxCount) {
+    const std::size_t count = std::min(run.size(), maxCount);
+    bytes[lengthOffset] = static_cast<std::uint8_t>(count);
+    std::copy_n(run.begin(), count, bytes.begin() + static_cast<std::ptrdiff_t>(lengthOffset + 1));
+}
+
+// The counted run of a report whose shape was checked up to its length byte; nothing when the length byte
+// says more than `maxCount` or more than the report holds.
+std::optional<std::vector<std::uint8_t>> countedRun(ByteView bytes, std::size_t lengthOffset, std::size_t maxCount) {
+    const std::size_t count = bytes.data[lengthOffset];
+    const std::size_t first = lengthOffset + 1;
+    if (count > maxCount || first + count > bytes.size) return std::nullopt;
+    return std::vector<std::uint8_t>(bytes.data + first, bytes.data + first + count);
+}
+
 }  // namespace
 
 std::optional<std::uint8_t> reportIdOf(ByteView bytes) {
@@ -236,30 +254,26 @@ std::optional<ReadRequest> decodeReadRequest(ByteView bytes) {
 
 // ---- 0x11 ----
 namespace {
-constexpr std::size_t kTargetAddressOffset = 5;
+constexpr std::size_t kTargetAddressLengthOffset = 4;
 }
 
 ReportBytes encode(const AddressReadRequest& report) {
     ReportBytes bytes = blankReport(kAddressReadRequestId, kInterruptReportSize);
     bytes[1] = report.slaveAddress;
     putU16BigEndian(bytes, 2, report.count);
-    const std::size_t addressLength =
-        std::min<std::size_t>(report.targetAddress.size(), kMaxTargetAddressLength);
-    bytes[4] = static_cast<std::uint8_t>(addressLength);
-    std::copy_n(report.targetAddress.begin(), addressLength, bytes.begin() + kTargetAddressOffset);
+    putCounted(bytes, kTargetAddressLengthOffset, report.targetAddress, kMaxTargetAddressLength);
     return bytes;
 }
 
 std::optional<AddressReadRequest> decodeAddressReadRequest(ByteView bytes) {
-    if (!hasShape(bytes, kAddressReadRequestId, kTargetAddressOffset)) return std::nullopt;
-    const std::size_t addressLength = bytes.data[4];
-    if (addressLength > kMaxTargetAddressLength) return std::nullopt;
-    if (kTargetAddressOffset + addressLength > bytes.size) return std::nullopt;
+    if (!hasShape(bytes, kAddressReadRequestId, kTargetAddressLengthOffset + 1)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> address =
+        countedRun(bytes, kTargetAddressLengthOffset, kMaxTargetAddressLength);
+    if (!address) return std::nullopt;
     AddressReadRequest report;
     report.slaveAddress = bytes.data[1];
     report.count = u16BigEndian(bytes.data + 2);
-    report.targetAddress.assign(bytes.data + kTargetAddressOffset,
-                                bytes.data + kTargetAddressOffset + addressLength);
+    report.targetAddress = std::move(*address);
     return report;
 }
 
@@ -275,54 +289,37 @@ std::optional<ForceReadRequest> decodeForceReadRequest(ByteView bytes) {
     return ForceReadRequest{u16BigEndian(bytes.data + 1)};
 }
 
-// ---- 0x13 ----
+// ---- 0x13 and 0x14: status or slave address, then the counted data ----
 namespace {
-constexpr std::size_t kReadDataOffset = 3;
+constexpr std::size_t kDataLengthOffset = 2;
 }
 
 ReportBytes encode(const ReadResponse& report) {
     ReportBytes bytes = blankReport(kReadResponseId, kInterruptReportSize);
     bytes[1] = report.status;
-    const std::size_t dataLength = std::min<std::size_t>(report.data.size(), kMaxReadResponseData);
-    bytes[2] = static_cast<std::uint8_t>(dataLength);
-    std::copy_n(report.data.begin(), dataLength, bytes.begin() + kReadDataOffset);
+    putCounted(bytes, kDataLengthOffset, report.data, kMaxReadResponseData);
     return bytes;
 }
 
 std::optional<ReadResponse> decodeReadResponse(ByteView bytes) {
-    if (!hasShape(bytes, kReadResponseId, kReadDataOffset)) return std::nullopt;
-    const std::size_t dataLength = bytes.data[2];
-    if (dataLength > kMaxReadResponseData) return std::nullopt;
-    if (kReadDataOffset + dataLength > bytes.size) return std::nullopt;
-    ReadResponse report;
-    report.status = bytes.data[1];
-    report.data.assign(bytes.data + kReadDataOffset, bytes.data + kReadDataOffset + dataLength);
-    return report;
-}
-
-// ---- 0x14 ----
-namespace {
-constexpr std::size_t kWriteDataOffset = 3;
+    if (!hasShape(bytes, kReadResponseId, kDataLengthOffset + 1)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, kMaxReadResponseData);
+    if (!data) return std::nullopt;
+    return ReadResponse{bytes.data[1], std::move(*data)};
 }
 
 ReportBytes encode(const WriteRequest& report) {
     ReportBytes bytes = blankReport(kWriteRequestId, kInterruptReportSize);
     bytes[1] = report.slaveAddress;
-    const std::size_t dataLength = std::min<std::size_t>(report.data.size(), kMaxWriteCount);
-    bytes[2] = static_cast<std::uint8_t>(dataLength);
-    std::copy_n(report.data.begin(), dataLength, bytes.begin() + kWriteDataOffset);
+    putCounted(bytes, kDataLengthOffset, report.data, kMaxWriteCount);
     return bytes;
 }
 
 std::optional<WriteRequest> decodeWriteRequest(ByteView bytes) {
-    if (!hasShape(bytes, kWriteRequestId, kWriteDataOffset)) return std::nullopt;
-    const std::size_t dataLength = bytes.data[2];
-    if (dataLength > kMaxWriteCount) return std::nullopt;
-    if (kWriteDataOffset + dataLength > bytes.size) return std::nullopt;
-    WriteRequest report;
-    report.slaveAddress = bytes.data[1];
-    report.data.assign(bytes.data + kWriteDataOffset, bytes.data + kWriteDataOffset + dataLength);
-    return report;
+    if (!hasShape(bytes, kWriteRequestId, kDataLengthOffset + 1)) return std::nullopt;
+    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, kMaxWriteCount);
+    if (!data) return std::nullopt;
+    return WriteRequest{bytes.data[1], std::move(*data)};
 }
 
 // ---- 0x15 ----

@@ -50,13 +50,19 @@ bool SimChip::consumeFailure(std::uint8_t reportId) {
     return true;
 }
 
+std::optional<std::uint8_t> SimChip::admit(reports::ByteView bytes, SimClock::time_point now) {
+    const auto id = reports::reportIdOf(bytes);
+    if (!id || consumeFailure(*id)) return std::nullopt;
+    settle(now);
+    return id;
+}
+
 // ---- Feature reports ----
 
 int SimChip::featureSet(const std::uint8_t* data, std::size_t length, SimClock::time_point now) {
     const reports::ByteView bytes(data, length);
-    const auto id = reports::reportIdOf(bytes);
-    if (!id || consumeFailure(*id)) return -1;
-    settle(now);
+    const auto id = admit(bytes, now);
+    if (!id) return -1;
     const int accepted = static_cast<int>(length);
     switch (*id) {
     case reports::kResetDeviceId:
@@ -123,10 +129,9 @@ int SimChip::featureSet(const std::uint8_t* data, std::size_t length, SimClock::
 }
 
 int SimChip::featureGet(std::uint8_t* data, std::size_t length, SimClock::time_point now) {
-    if (length == 0) return -1;
-    const std::uint8_t id = data[0];
-    if (consumeFailure(id)) return -1;
-    settle(now);
+    const auto admitted = admit(reports::ByteView(data, length), now);
+    if (!admitted) return -1;
+    const std::uint8_t id = *admitted;
     switch (id) {
     case reports::kGpioConfigId:
         return copyOut(reports::encode(reports::GpioConfig{gpio_.direction, gpio_.mode, gpio_.special, gpio_.divider}),
@@ -168,9 +173,8 @@ SimClock::time_point SimChip::reserveOutFrame(SimClock::time_point now) {
 
 int SimChip::interruptOut(const std::uint8_t* data, std::size_t length, SimClock::time_point now) {
     const reports::ByteView bytes(data, length);
-    const auto id = reports::reportIdOf(bytes);
-    if (!id || consumeFailure(*id)) return -1;
-    settle(now);
+    const auto id = admit(bytes, now);
+    if (!id) return -1;
     const int accepted = static_cast<int>(length);
     // A request the chip cannot parse is dropped; the USB transfer itself succeeds.
     switch (*id) {

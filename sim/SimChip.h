@@ -70,6 +70,9 @@ private:
     };
 
     bool consumeFailure(std::uint8_t reportId);
+    // The ID of a report that reaches the chip, with the chip brought up to `now`; nothing for an empty
+    // report or one that an injected failure takes.
+    std::optional<std::uint8_t> admit(adapter::reports::ByteView bytes, SimClock::time_point now);
     void settle(SimClock::time_point now);
     void commitFinishedWrite(SimClock::time_point now);
     void pumpReadResponses(SimClock::time_point now);

@@ -9,8 +9,9 @@
 namespace sim {
 namespace {
 
-// A blocking read looks again this often, so that an unplug from another thread ends it.
-constexpr std::chrono::milliseconds kBlockingRecheck{50};
+// A waiting read looks again at least this often, so that an unplug from another thread ends the wait
+// at once (as it ends a hidraw read), not only when the wait runs out.
+constexpr std::chrono::milliseconds kUnplugRecheck{50};
 
 }  // namespace
 
@@ -71,7 +72,8 @@ int SimConnection::readInterrupt(std::uint8_t* data, std::size_t length, int tim
         }
         if (!blocking && now >= deadline) return 0;
         // Bus data still on its way, or nothing at all: wait in real time.
-        SimClock::time_point until = blocking ? now + kBlockingRecheck : deadline;
+        SimClock::time_point until = now + kUnplugRecheck;
+        if (!blocking && deadline < until) until = deadline;
         if (next.busData && *next.busData < until) until = *next.busData;
         sleepUntil(until);
     }

@@ -307,6 +307,32 @@ private slots:
         QVERIFY(removed);
     }
 
+    // An adapter pulled while the library waits for an answer ends that wait with an I/O failure, not with
+    // a read time-out.
+    void unplugWhileAnAnswerIsAwaitedEndsTheWait_data() {
+        QTest::addColumn<bool>("readResponse");
+        QTest::newRow("read response") << true;
+        QTest::newRow("status response") << false;
+    }
+    void unplugWhileAnAnswerIsAwaitedEndsTheWait() {
+        QFETCH(bool, readResponse);
+        simtest::LibraryBench bench;
+        sim::SimAdapter* adapter = nullptr;
+        const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
+        // Nothing was asked of the chip, so no answer is coming: the call waits until the unplug.
+        std::thread unplugger([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            bench.backend().unplug(*adapter);
+        });
+        std::uint8_t byte = 0, buffer[HID_SMBUS_MAX_READ_RESPONSE] = {};
+        std::uint16_t word = 0;
+        const HID_SMBUS_STATUS status = readResponse
+                                            ? HidSmbus_GetReadResponse(device, &byte, buffer, sizeof buffer, &byte)
+                                            : HidSmbus_GetTransferStatusResponse(device, &byte, &byte, &word, &word);
+        unplugger.join();
+        QCOMPARE(status, HID_SMBUS_DEVICE_IO_FAILED);
+    }
+
     void forcedErrorStillDeliversDataWhenAsked_data() {
         QTest::addColumn<int>("status1");
         QTest::addColumn<bool>("deliver");

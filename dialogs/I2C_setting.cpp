@@ -10,9 +10,11 @@
 #include <QStyle>
 #include <cstdint>
 #include <exception>
+#include <utility>
 
 #include "app/HexText.h"
 #include "components/hexEdit.h"
+#include "dialogs/CaptionedGroupBox.h"
 #include "dialogs/FormStyle.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -70,7 +72,7 @@ void TForm2::CreateControls()
     setFixedSize(489, 120);  // fixed dialog border
     dialogs::ApplyFormLook(this);
 
-    GroupBox3 = new QGroupBox(QString::fromUtf8("I2C参数设置"), this);
+    GroupBox3 = new dialogs::CaptionedGroupBox(QString::fromUtf8("I2C参数设置"), this);
     GroupBox3->setGeometry(8, 8, 169, 101);
     dialogs::ApplyFormLook(GroupBox3);
     StaticText6 = StaticText(GroupBox3, QString::fromUtf8("设备地址"), 23, 22, 52, 17);
@@ -87,7 +89,7 @@ void TForm2::CreateControls()
     Edit5->setMaxLength(4);
     Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit5));
 
-    GroupBox7 = new QGroupBox(QString::fromUtf8("超时设置"), this);
+    GroupBox7 = new dialogs::CaptionedGroupBox(QString::fromUtf8("超时设置"), this);
     GroupBox7->setGeometry(195, 8, 202, 101);
     StaticText9 = StaticText(GroupBox7, QString::fromUtf8("读超时"), 16, 22, 40, 17);
     Edit6 = Edit(GroupBox7, 81, 18, 48, 21);
@@ -104,6 +106,18 @@ void TForm2::CreateControls()
     Button1->setGeometry(416, 75, 54, 25);
     connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {GroupBox3, "GroupBox3"},     {StaticText6, "StaticText6"}, {HexEdit3, "HexEdit3"},
+        {StaticText7, "StaticText7"}, {Edit3, "Edit3"},             {StaticText8, "StaticText8"},
+        {StaticText13, "StaticText13"}, {Edit5, "Edit5"},           {GroupBox7, "GroupBox7"},
+        {StaticText9, "StaticText9"}, {Edit6, "Edit6"},             {StaticText12, "StaticText12"},
+        {StaticText10, "StaticText10"}, {Edit4, "Edit4"},           {StaticText11, "StaticText11"},
+        {CheckBox1, "CheckBox1"},     {Button8, "Button8"},         {Button1, "Button1"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
+    setObjectName(QStringLiteral("Form2"));
 
     QWidget* const tabOrder[] = {Button8, Button1, Edit4, Edit6, CheckBox1, Edit3, Edit5, HexEdit3};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i)

@@ -1,8 +1,11 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <cstring>
 
 #include "components/hexEdit.h"
@@ -55,6 +58,18 @@ void Enter(TForm2& form, const Inputs& in)
     form.CheckBox1->setChecked(in.sclLow);
 }
 
+// The caption a control shows; empty for the edit fields, whose design texts FormCreate replaces.
+QString Caption(const QWidget* control)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->title();
+    return QString();
+}
+
 }  // namespace
 
 class TestI2cSetting : public QObject {
@@ -75,6 +90,9 @@ private slots:
     void cancelAndCloseBoxChangeNothing();
     void retriesTakeDigitsOnly();
     void tabOrder();
+    void controlsAsDesigned_data();
+    void controlsAsDesigned();
+    void formAsDesigned();
 
 private:
     QStringList m_shown;
@@ -280,6 +298,76 @@ void TestI2cSetting::tabOrder()
         w = w->nextInFocusChain();
     } while (w != form.Button8 && chain.size() <= expected.size());
     QCOMPARE(chain, expected);
+}
+
+void TestI2cSetting::controlsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("maxLength");  // of the edit fields; 0 for the others
+
+    const auto row = [](const char* name, const char* parent, QRect place, const char* caption, int maxLength = 0) {
+        QTest::newRow(name) << QString(name) << QString(parent) << place << QString::fromUtf8(caption) << maxLength;
+    };
+    row("GroupBox3", "Form2", {8, 8, 169, 101}, "I2C参数设置");
+    row("StaticText6", "GroupBox3", {23, 22, 52, 17}, "设备地址");
+    row("HexEdit3", "GroupBox3", {80, 16, 49, 21}, "", 2);
+    row("StaticText7", "GroupBox3", {23, 46, 28, 17}, "频率");
+    row("Edit3", "GroupBox3", {81, 42, 48, 21}, "", 32767);
+    row("StaticText8", "GroupBox3", {133, 46, 22, 17}, "KHz");
+    row("StaticText13", "GroupBox3", {23, 73, 52, 17}, "重发次数");
+    row("Edit5", "GroupBox3", {81, 69, 48, 21}, "", 4);
+    row("GroupBox7", "Form2", {195, 8, 202, 101}, "超时设置");
+    row("StaticText9", "GroupBox7", {16, 22, 40, 17}, "读超时");
+    row("Edit6", "GroupBox7", {81, 18, 48, 21}, "", 32767);
+    row("StaticText12", "GroupBox7", {135, 22, 28, 17}, "毫秒");
+    row("StaticText10", "GroupBox7", {16, 46, 40, 17}, "写超时");
+    row("Edit4", "GroupBox7", {81, 42, 48, 21}, "", 32767);
+    row("StaticText11", "GroupBox7", {135, 46, 28, 17}, "毫秒");
+    row("CheckBox1", "GroupBox7", {16, 72, 150, 17}, "SCL Low Timeout Enable");
+    row("Button8", "Form2", {416, 24, 54, 25}, "设置");
+    row("Button1", "Form2", {416, 75, 54, 25}, "取消");
+}
+
+void TestI2cSetting::controlsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(int, maxLength);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    const auto* control = form.findChild<QWidget*>(name);
+    QVERIFY2(control, qPrintable(name));
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(Caption(control), caption);
+    if (const auto* edit = qobject_cast<const QLineEdit*>(control))
+        QCOMPARE(edit->maxLength(), maxLength);
+    QVERIFY(control->isVisibleTo(&form));
+}
+
+void TestI2cSetting::formAsDesigned()
+{
+    QWidget owner;  // in a corner of the screen: the dialog centres on the desktop, not on its owner
+    owner.setGeometry(0, 0, 120, 80);
+    owner.show();
+    const AdapterSettings s = InForce();
+    TForm2 form(&owner, &s);
+    form.show();
+
+    QCOMPARE(form.windowTitle(), QString::fromUtf8("I2C设置"));
+    QCOMPARE(form.size(), QSize(489, 120));
+    QCOMPARE(form.minimumSize(), form.maximumSize());  // fixed dialog border
+    QCOMPARE(form.font().pixelSize(), 11);
+    QVERIFY(form.font().families().startsWith(QStringLiteral("Tahoma")));
+    const QPoint offCentre = form.geometry().center() - form.screen()->availableGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,  // the window frame
+              qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 QTEST_MAIN(TestI2cSetting)

@@ -362,34 +362,35 @@ void TestTransfers::silentDeviceTimesOut() {
 
 void TestTransfers::malformedAnswerIsReadError_data() {
     QTest::addColumn<Operation>("operation");
-    QTest::addColumn<bool>("feature");
+    QTest::addColumn<int>("featureId");  // the feature report that gets this answer; 0: an interrupt report
     QTest::addColumn<QByteArray>("answer");
 
     auto statusResponse = [](HID_SMBUS_DEVICE d) {
         return HidSmbus_GetTransferStatusResponse(d, &byteOut, &byteOut, &wordOut, &wordOut);
     };
     auto readResponse = [](HID_SMBUS_DEVICE d) { return HidSmbus_GetReadResponse(d, &byteOut, bufferOut, 61, &byteOut); };
-    QTest::newRow("status response cut short") << Operation(statusResponse) << false << QByteArray("160200000000");
+    auto gpioConfig = [](HID_SMBUS_DEVICE d) { return HidSmbus_GetGpioConfig(d, &byteOut, &byteOut, &byteOut, &byteOut); };
+    QTest::newRow("status response cut short") << Operation(statusResponse) << 0 << QByteArray("160200000000");
     QTest::newRow("read response longer than a report can hold")
-        << Operation(readResponse) << false << QByteArray("13023e" + QByteArray("00").repeated(61));
-    QTest::newRow("read response longer than what arrived") << Operation(readResponse) << false << QByteArray("1302050102");
-    QTest::newRow("gpio configuration cut short")
-        << Operation([](HID_SMBUS_DEVICE d) { return HidSmbus_GetGpioConfig(d, &byteOut, &byteOut, &byteOut, &byteOut); })
-        << true << QByteArray("0220ff01");
+        << Operation(readResponse) << 0 << QByteArray("13023e" + QByteArray("00").repeated(61));
+    QTest::newRow("read response longer than what arrived") << Operation(readResponse) << 0 << QByteArray("1302050102");
+    QTest::newRow("gpio configuration cut short") << Operation(gpioConfig) << 0x02 << QByteArray("0220ff01");
+    QTest::newRow("gpio configuration under another report's id")
+        << Operation(gpioConfig) << 0x02 << QByteArray("0320ff0105");
     QTest::newRow("bus settings cut short") << Operation([](HID_SMBUS_DEVICE d) {
         return HidSmbus_GetSmbusConfig(d, &longOut, &byteOut, &flagOut, &wordOut, &wordOut, &flagOut, &wordOut);
-    }) << true << QByteArray("0600061a80");
+    }) << 0x06 << QByteArray("0600061a80");
     QTest::newRow("latch without its value")
-        << Operation([](HID_SMBUS_DEVICE d) { return HidSmbus_ReadLatch(d, &byteOut); }) << true << QByteArray("03");
+        << Operation([](HID_SMBUS_DEVICE d) { return HidSmbus_ReadLatch(d, &byteOut); }) << 0x03 << QByteArray("03");
 }
 
 void TestTransfers::malformedAnswerIsReadError() {
     QFETCH(Operation, operation);
-    QFETCH(bool, feature);
+    QFETCH(int, featureId);
     QFETCH(QByteArray, answer);
     const loopback::Bytes bytes = bytesOfHex(answer.constData());
-    if (feature)
-        bridge_.device->featureAnswers[bytes[0]] = bytes;
+    if (featureId != 0)
+        bridge_.device->featureAnswers[static_cast<std::uint8_t>(featureId)] = bytes;
     else
         bridge_.device->inputReports.push_back(bytes);
     QCOMPARE(operation(bridge_.handle), HID_SMBUS_READ_ERROR);

@@ -19,6 +19,7 @@ namespace {
 constexpr std::uint8_t kResetReport = 0x01;
 constexpr std::uint8_t kGpioConfigReport = 0x02;
 constexpr std::uint8_t kSmbusConfigReport = 0x06;
+constexpr std::uint8_t kSerialStringReport = 0x24;
 
 // A scenario drives the window and returns the status text that the library gives for the step that it
 // made fail ("" when nothing is made to fail); expected lines name it as kStatusLine.
@@ -32,8 +33,16 @@ LogLine red(const QString& text) { return {text, clRed}; }
 
 const QString kTitle = u"MERIVAX适配器"_qs;
 const QString kConnectedTitle = u"MERIVAX适配器<MX0001>"_qs;
+const QString kForeignDevice = QStringLiteral("hid#vid_046d&pid_c52b&mi_02#/dev/hidraw7");
 
 QString justConnect(AppFixture& app) {
+    app.connect();
+    return {};
+}
+
+QString connectWithAnotherBridgeAfterIt(AppFixture& app) {
+    app.backend().plug(u"MX0002");
+    app.processPostedEvents();
     app.connect();
     return {};
 }
@@ -43,6 +52,14 @@ QString openRefused(AppFixture& app) {
     app.connect();
     HID_SMBUS_DEVICE probe = 0;
     return statusText(HidSmbus_Open(&probe, 0, MERIVAX_VID, MERIVAX_PID));
+}
+
+QString serialStringFails(AppFixture& app) {
+    app.adapter().failReport(kSerialStringReport);
+    app.connect();
+    char serial[HID_SMBUS_SERIAL_STRLEN + 1];
+    std::uint8_t length = 0;
+    return statusText(HidSmbus_GetSerialString(app.form().deviceHandle, serial, &length));
 }
 
 QString smbusConfigFails(AppFixture& app) {
@@ -60,6 +77,12 @@ QString gpioConfigFails(AppFixture& app) {
 
 QString failedSetUpThenPressAgain(AppFixture& app) {
     const QString status = smbusConfigFails(app);
+    app.form().Button7Click();
+    return status;
+}
+
+QString serialStringFailsThenPressAgain(AppFixture& app) {
+    const QString status = serialStringFails(app);
     app.form().Button7Click();
     return status;
 }
@@ -95,115 +118,7 @@ QString resetRefused(AppFixture& app) {
     return {};
 }
 
-}  // namespace
-
-Q_DECLARE_METATYPE(Scenario)
-Q_DECLARE_METATYPE(QList<LogLine>)
-
-class ConnectionTest : public QObject {
-    Q_OBJECT
-
-private slots:
-    void stateTable_data();
-    void stateTable();
-    void notices_data();
-    void notices();
-    void unplugOfOpenAdapterStopsPollingAndReleasesHandle();
-    void connectGivesTheRecordsBusSettingsAndReadsPins();
-    void serialStringOfThirtyCharacters();
-    void closingTheWindowClosesAnOpenAdapter();
-};
-
-void ConnectionTest::stateTable_data() {
-    QTest::addColumn<bool>("plugAdapter");
-    QTest::addColumn<Scenario>("scenario");
-    QTest::addColumn<QList<LogLine>>("expectedLog");
-    QTest::addColumn<bool>("connected");
-    QTest::addColumn<QString>("button7");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("panel0");
-
-    const QString open = u"设备打开成功!"_qs;
-    const QString setAddress = QStringLiteral("Set Address successful");
-    const QString configRead = u"读取设备配置完成!"_qs;
-    const QString on = u"设备已连接  |"_qs;
-    const QString off = u"设备未连接"_qs;
-
-    QTest::newRow("no adapter attached") << false << &justConnect
-                                         << QList<LogLine>{red(u"没有找到KORVELD设备!"_qs)} << false << u"连接"_qs
-                                         << kTitle << off;
-    QTest::newRow("open refused") << true << &openRefused << QList<LogLine>{red(kStatusLine)} << false << u"连接"_qs
-                                  << kTitle << off;
-    QTest::newRow("every set-up step succeeds")
-        << true << &justConnect << QList<LogLine>{blue(open), blue(setAddress), blue(configRead)} << true
-        << u"断开"_qs << kConnectedTitle << on;
-    // A failed set-up step leaves the adapter open and the window connected, without a refresh.
-    QTest::newRow("bus settings refused") << true << &smbusConfigFails
-                                          << QList<LogLine>{blue(open), red(kStatusLine)} << true << u"连接"_qs
-                                          << kTitle << off;
-    QTest::newRow("GPIO configuration fails")
-        << true << &gpioConfigFails << QList<LogLine>{blue(open), blue(setAddress), red(kStatusLine)} << true
-        << u"连接"_qs << kTitle << off;
-    QTest::newRow("pressing again after a failed set-up disconnects")
-        << true << &failedSetUpThenPressAgain
-        << QList<LogLine>{blue(open), red(kStatusLine), blue(u"设备已断开!"_qs)} << false << u"连接"_qs << kTitle
-        << off;
-    QTest::newRow("disconnect") << true << &connectThenDisconnect
-                                << QList<LogLine>{blue(open), blue(setAddress), blue(configRead),
-                                                  blue(u"设备已断开!"_qs)}
-                                << false << u"连接"_qs << kTitle << off;
-    // The chip re-enumerates after a reset: its arrival is announced like any other.
-    QTest::newRow("reset and close")
-        << true << &connectThenReset
-        << QList<LogLine>{blue(open), blue(setAddress), blue(configRead), blue(u"设备复位完成!"_qs),
-                          blue(u"设备关闭完成!"_qs), blue(u"新的KORVELD设备插上!"_qs)}
-        << false << u"连接"_qs << kTitle << off;
-    QTest::newRow("reset, never connected") << true << &resetNeverConnected << QList<LogLine>{} << false
-                                            << u"连接"_qs << kTitle << off;
-    QTest::newRow("reset after a disconnect")
-        << true << &resetAfterDisconnect
-        << QList<LogLine>{blue(open), blue(setAddress), blue(configRead), blue(u"设备已断开!"_qs)} << false
-        << u"连接"_qs << kTitle << off;
-    QTest::newRow("reset refused")
-        << true << &resetRefused
-        << QList<LogLine>{blue(open), blue(setAddress), blue(configRead), red(u"设备复位失败!"_qs)} << true
-        << u"断开"_qs << kConnectedTitle << on;
-}
-
-void ConnectionTest::stateTable() {
-    QFETCH(bool, plugAdapter);
-    QFETCH(Scenario, scenario);
-    QFETCH(QList<LogLine>, expectedLog);
-    QFETCH(bool, connected);
-    QFETCH(QString, button7);
-    QFETCH(QString, title);
-    QFETCH(QString, panel0);
-
-    AppFixture app(plugAdapter);
-    const QString status = scenario(app);
-    for (LogLine& line : expectedLog) {
-        if (line.text == kStatusLine) {
-            QVERIFY2(!status.isEmpty() && status != statusText(HID_SMBUS_SUCCESS), qPrintable(status));
-            line.text = status;
-        }
-    }
-
-    QCOMPARE(app.takeNewLog(), expectedLog);
-    QCOMPARE(app.form().connected, connected);
-    QCOMPARE(app.form().Button7->text(), button7);
-    QCOMPARE(app.form().windowTitle(), title);
-    QCOMPARE(app.form().StatusBar1->panelText(0), panel0);
-    const bool controlsOn = app.form().Button7->text() == u"断开"_qs;
-    for (QWidget* control : {static_cast<QWidget*>(app.form().Button1), static_cast<QWidget*>(app.form().Button2),
-                             static_cast<QWidget*>(app.form().Button6), static_cast<QWidget*>(app.form().GroupBox4),
-                             static_cast<QWidget*>(app.form().GroupBox7)})
-        QCOMPARE(control->isEnabled(), controlsOn);
-}
-
-namespace {
-
-const QString kForeignDevice = QStringLiteral("hid#vid_046d&pid_c52b&mi_02#/dev/hidraw7");
-
+// The notices: each scenario below runs after the window has connected when its row says so.
 QString unplugOwn(AppFixture& app) {
     app.backend().unplug(app.adapter());
     return {};
@@ -254,52 +169,136 @@ QString longNameWithPatternBeyondTheKeptBytes(AppFixture& app) {
 
 }  // namespace
 
-void ConnectionTest::notices_data() {
+Q_DECLARE_METATYPE(Scenario)
+Q_DECLARE_METATYPE(QList<LogLine>)
+
+class ConnectionTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void stateTable_data();
+    void stateTable();
+    void unplugOfOpenAdapterStopsPollingAndReleasesHandle();
+    void connectGivesTheRecordsBusSettingsAndReadsPins();
+    void serialStringOfThirtyCharacters();
+    void closingTheWindowClosesAnOpenAdapter();
+};
+
+void ConnectionTest::stateTable_data() {
+    // plugAdapter: the fixture's adapter is attached. connectFirst: the window connects (and its log is
+    // taken) before the scenario runs. looksConnected: captions, title, status bar and enabled controls
+    // show the connected state; after a failed set-up step the window is connected but does not look it.
+    QTest::addColumn<bool>("plugAdapter");
     QTest::addColumn<bool>("connectFirst");
     QTest::addColumn<Scenario>("scenario");
     QTest::addColumn<QList<LogLine>>("expectedLog");
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<bool>("looksConnected");
 
+    const LogLine open = blue(u"设备打开成功!"_qs);
+    const LogLine setAddress = blue(QStringLiteral("Set Address successful"));
+    const LogLine configRead = blue(u"读取设备配置完成!"_qs);
+    const LogLine disconnected = blue(u"设备已断开!"_qs);
+    const LogLine failedStep = red(kStatusLine);
     const LogLine arrival = blue(u"新的KORVELD设备插上!"_qs);
     const LogLine ownRemoved = red(u"当前KORVELD设备拔出"_qs);
     const LogLine otherRemoved = red(u"有KORVELD设备拔出"_qs);
+    using Log = QList<LogLine>;
 
-    QTest::newRow("open adapter unplugged") << true << &unplugOwn << QList<LogLine>{ownRemoved} << false;
-    QTest::newRow("another bridge unplugged") << true << &plugAndUnplugAnother
-                                              << QList<LogLine>{arrival, otherRemoved} << true;
-    QTest::newRow("bridge unplugged, none open") << false << &unplugOwn << QList<LogLine>{} << false;
-    QTest::newRow("bridge plugged in, connected") << true << &plugAnother << QList<LogLine>{arrival} << true;
-    QTest::newRow("bridge plugged in, not connected") << false << &plugAnother << QList<LogLine>{arrival} << false;
-    QTest::newRow("other HID device removed") << true << &foreignRemoved << QList<LogLine>{} << true;
-    QTest::newRow("other HID device arrived") << true << &foreignArrived << QList<LogLine>{} << true;
-    QTest::newRow("upper-case name of another bridge") << true << &upperCaseOtherBridgeRemoved
-                                                       << QList<LogLine>{otherRemoved} << true;
-    QTest::newRow("upper-case name of the open adapter") << true << &upperCaseOwnRemoved
-                                                         << QList<LogLine>{ownRemoved} << false;
-    QTest::newRow("long name, pattern kept") << false << &longNameWithPatternInFront << QList<LogLine>{arrival}
-                                             << false;
-    QTest::newRow("long name, pattern cut off") << false << &longNameWithPatternBeyondTheKeptBytes
-                                                << QList<LogLine>{} << false;
+    QTest::newRow("no adapter attached") << false << false << &justConnect
+                                         << Log{red(u"没有找到KORVELD设备!"_qs)} << false << false;
+    QTest::newRow("open refused") << true << false << &openRefused << Log{failedStep} << false << false;
+    QTest::newRow("every set-up step succeeds") << true << false << &justConnect
+                                                << Log{open, setAddress, configRead} << true << true;
+    // Index 0 is the adapter plugged first: its serial string is the one in the title.
+    QTest::newRow("two bridges attached") << true << false << &connectWithAnotherBridgeAfterIt
+                                          << Log{arrival, open, setAddress, configRead} << true << true;
+    // A failed set-up step leaves the adapter open and the window connected, without a refresh.
+    QTest::newRow("serial string cannot be read") << true << false << &serialStringFails << Log{open, failedStep}
+                                                  << true << false;
+    QTest::newRow("bus settings refused") << true << false << &smbusConfigFails << Log{open, failedStep} << true
+                                          << false;
+    QTest::newRow("GPIO configuration fails") << true << false << &gpioConfigFails
+                                              << Log{open, setAddress, failedStep} << true << false;
+    QTest::newRow("pressing again after a failed set-up disconnects")
+        << true << false << &failedSetUpThenPressAgain << Log{open, failedStep, disconnected} << false << false;
+    QTest::newRow("pressing again after the serial string failed disconnects")
+        << true << false << &serialStringFailsThenPressAgain << Log{open, failedStep, disconnected} << false
+        << false;
+    QTest::newRow("disconnect") << true << false << &connectThenDisconnect
+                                << Log{open, setAddress, configRead, disconnected} << false << false;
+    // The chip re-enumerates after a reset: its arrival is announced like any other.
+    QTest::newRow("reset and close") << true << false << &connectThenReset
+                                     << Log{open, setAddress, configRead, blue(u"设备复位完成!"_qs),
+                                            blue(u"设备关闭完成!"_qs), arrival}
+                                     << false << false;
+    QTest::newRow("reset, never connected") << true << false << &resetNeverConnected << Log{} << false << false;
+    QTest::newRow("reset after a disconnect") << true << false << &resetAfterDisconnect
+                                              << Log{open, setAddress, configRead, disconnected} << false << false;
+    QTest::newRow("reset refused") << true << false << &resetRefused
+                                   << Log{open, setAddress, configRead, red(u"设备复位失败!"_qs)} << true << true;
+
+    QTest::newRow("open adapter unplugged") << true << true << &unplugOwn << Log{ownRemoved} << false << false;
+    QTest::newRow("another bridge unplugged") << true << true << &plugAndUnplugAnother
+                                              << Log{arrival, otherRemoved} << true << true;
+    QTest::newRow("bridge unplugged, none open") << true << false << &unplugOwn << Log{} << false << false;
+    QTest::newRow("bridge plugged in, connected") << true << true << &plugAnother << Log{arrival} << true << true;
+    QTest::newRow("bridge plugged in, not connected") << true << false << &plugAnother << Log{arrival} << false
+                                                      << false;
+    QTest::newRow("other HID device removed") << true << true << &foreignRemoved << Log{} << true << true;
+    QTest::newRow("other HID device arrived") << true << true << &foreignArrived << Log{} << true << true;
+    QTest::newRow("upper-case name of another bridge") << true << true << &upperCaseOtherBridgeRemoved
+                                                       << Log{otherRemoved} << true << true;
+    QTest::newRow("upper-case name of the open adapter") << true << true << &upperCaseOwnRemoved
+                                                         << Log{ownRemoved} << false << false;
+    QTest::newRow("long name, pattern kept") << true << false << &longNameWithPatternInFront << Log{arrival}
+                                             << false << false;
+    QTest::newRow("long name, pattern cut off") << true << false << &longNameWithPatternBeyondTheKeptBytes
+                                                << Log{} << false << false;
 }
 
-void ConnectionTest::notices() {
+void ConnectionTest::stateTable() {
+    QFETCH(bool, plugAdapter);
     QFETCH(bool, connectFirst);
     QFETCH(Scenario, scenario);
     QFETCH(QList<LogLine>, expectedLog);
     QFETCH(bool, connected);
+    QFETCH(bool, looksConnected);
 
-    AppFixture app;
-    if (connectFirst)
+    AppFixture app(plugAdapter);
+    if (connectFirst) {
         QVERIFY(app.connect());
-    app.takeNewLog();
-    scenario(app);
+        app.takeNewLog();
+    }
+    const QString status = scenario(app);
     app.processPostedEvents();
+    for (LogLine& line : expectedLog) {
+        if (line.text == kStatusLine) {
+            QVERIFY2(!status.isEmpty() && status != statusText(HID_SMBUS_SUCCESS), qPrintable(status));
+            line.text = status;
+        }
+    }
 
+    TMainForm& form = app.form();
     QCOMPARE(app.takeNewLog(), expectedLog);
-    QCOMPARE(app.form().connected, connected);
-    QCOMPARE(app.form().Button7->text(), connected ? u"断开"_qs : u"连接"_qs);
-    QCOMPARE(app.form().windowTitle(), connected ? kConnectedTitle : kTitle);
-    QCOMPARE(app.form().StatusBar1->panelText(0), connected ? u"设备已连接  |"_qs : u"设备未连接"_qs);
+    QCOMPARE(form.connected, connected);
+    QCOMPARE(form.Button7->text(), looksConnected ? u"断开"_qs : u"连接"_qs);
+    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(form.windowTitle(), looksConnected ? kConnectedTitle : kTitle);
+    // Every panel: the connection state, then the default bus settings, which no row changes.
+    const QStringList panels = {looksConnected ? u"设备已连接  |"_qs : u"设备未连接"_qs,
+                                u"设备地址:0xA0"_qs,
+                                u"频率:100KHz"_qs,
+                                u"读超时:0ms"_qs,
+                                u"写超时:0ms"_qs,
+                                u"重试次数:0"_qs,
+                                u"SCL Low Timeout: 禁止"_qs};
+    for (int i = 0; i < panels.size(); ++i)
+        QCOMPARE(form.StatusBar1->panelText(i), panels[i]);
+    for (QWidget* control : {static_cast<QWidget*>(form.Button1), static_cast<QWidget*>(form.Button2),
+                             static_cast<QWidget*>(form.Button6), static_cast<QWidget*>(form.GroupBox4),
+                             static_cast<QWidget*>(form.GroupBox7)})
+        QVERIFY2(control->isEnabled() == looksConnected, qPrintable(control->objectName()));
 }
 
 void ConnectionTest::unplugOfOpenAdapterStopsPollingAndReleasesHandle() {

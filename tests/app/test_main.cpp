@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
@@ -28,6 +29,11 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void controlsFollowTheDesign_data();
+    void controlsFollowTheDesign();
+    void fieldLimits_data();
+    void fieldLimits();
+    void eepromTypesAndStatusPanels();
     void rightAfterStart();
     void pinControlsFromTheAdapter_data();
     void pinControlsFromTheAdapter();
@@ -42,6 +48,179 @@ private slots:
     void closeLogsEvenWhenNeverConnected();
     void captionsFitTheirControls();
 };
+
+namespace {
+
+// The caption or default text a control shows.
+QString shownText(const QWidget* control) {
+    if (const auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->title();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (const auto* field = qobject_cast<const QLineEdit*>(control))
+        return field->text();
+    return QString();
+}
+
+}  // namespace
+
+void MainWindowTest::controlsFollowTheDesign_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("parent");  // "" for the window itself
+    QTest::addColumn<QRect>("place");
+    QTest::addColumn<QString>("text");
+
+    struct Design {
+        const char* name;
+        const char* kind;
+        const char* parent;
+        QRect place;
+        QString text;
+    };
+    const Design designs[] = {
+        {"GroupBox6", "QGroupBox", "", {8, 4, 164, 63}, u"操作模式"_qs},
+        {"RadioButton3", "QRadioButton", "GroupBox6", {16, 18, 65, 17}, u"定时"_qs},
+        {"RadioButton4", "QRadioButton", "GroupBox6", {16, 38, 65, 17}, u"手动"_qs},
+        {"Edit2", "QLineEdit", "GroupBox6", {72, 15, 49, 21}, u"1000"_qs},
+        {"StaticText4", "QLabel", "GroupBox6", {127, 18, 28, 17}, u"毫秒"_qs},
+        {"GroupBox5", "QGroupBox", "", {178, 4, 109, 63}, u"操作方式"_qs},
+        {"RadioButton5", "QRadioButton", "GroupBox5", {11, 18, 65, 17}, u"读操作"_qs},
+        {"RadioButton6", "QRadioButton", "GroupBox5", {11, 38, 65, 17}, u"写操作"_qs},
+        {"GroupBox3", "QGroupBox", "", {293, 4, 104, 63}, u"设备选择"_qs},
+        {"CheckBox1", "QCheckBox", "GroupBox3", {19, 18, 70, 17}, u"EEPROM"_qs},
+        {"ComboBox1", "QComboBox", "GroupBox3", {18, 38, 60, 21}, QString()},
+        {"GroupBox4", "QGroupBox", "", {406, 4, 83, 63}, u"IO配置"_qs},
+        {"CheckBox2", "QCheckBox", "GroupBox4", {11, 18, 69, 17}, u"In/Out"_qs},
+        {"CheckBox3", "QCheckBox", "GroupBox4", {11, 38, 70, 17}, u"High/Low"_qs},
+        {"GroupBox7", "QGroupBox", "", {495, 4, 99, 63}, u"时钟配置"_qs},
+        {"CheckBox4", "QCheckBox", "GroupBox7", {12, 18, 70, 17}, u"CLK Enable"_qs},
+        {"HexEdit3", "THexEdit", "GroupBox7", {12, 37, 22, 21}, u"00"_qs},
+        {"StaticText5", "QLabel", "GroupBox7", {40, 42, 52, 17}, u"分频系数"_qs},
+        {"Button7", "QPushButton", "", {603, 11, 60, 25}, u"连接"_qs},  // start-up's caption, not the design's
+        {"Button8", "QPushButton", "", {603, 39, 60, 25}, u"退  出"_qs},
+        {"Button2", "QPushButton", "", {668, 11, 60, 25}, u"设  置"_qs},
+        {"Button6", "QPushButton", "", {668, 39, 60, 25}, u"复  位"_qs},
+        {"Button1", "QPushButton", "", {732, 11, 60, 25}, u"开始轮询"_qs},
+        {"Button3", "QPushButton", "", {732, 39, 60, 25}, u"关  于"_qs},
+        {"GroupBox1", "QGroupBox", "", {8, 73, 392, 329}, u"接收"_qs},
+        {"StaticText1", "QLabel", "GroupBox1", {23, 18, 40, 17}, u"读参数"_qs},
+        {"HexEdit1", "THexEdit", "", {88, 85, 65, 21}, u"00"_qs},
+        {"StaticText2", "QLabel", "GroupBox1", {23, 40, 40, 17}, u"读长度"_qs},
+        {"Edit1", "QLineEdit", "GroupBox1", {80, 35, 65, 21}, u"16"_qs},
+        {"Button4", "QPushButton", "GroupBox1", {179, 12, 53, 21}, u"执行读出"_qs},
+        {"Button14", "QPushButton", "GroupBox1", {238, 12, 53, 21}, u"保存缓存"_qs},
+        {"Button13", "QPushButton", "GroupBox1", {297, 12, 53, 21}, u"清除缓存"_qs},
+        {"Label34", "QLabel", "GroupBox1", {240, 40, 48, 13}, u"接收计数"_qs},
+        {"Label35", "QLabel", "GroupBox1", {301, 40, 36, 13}, u"000000"_qs},
+        {"MyMemo2", "TMyMemo", "GroupBox1", {3, 63, 386, 263}, QString()},
+        {"GroupBox2", "QGroupBox", "", {403, 73, 398, 329}, u"发送"_qs},
+        {"StaticText3", "QLabel", "GroupBox2", {23, 18, 40, 17}, u"写参数"_qs},
+        {"HexEdit2", "THexEdit", "GroupBox2", {69, 12, 65, 21}, u"00"_qs},
+        {"Label1", "QLabel", "GroupBox2", {24, 41, 36, 13}, u"写长度"_qs},
+        {"Edit3", "QLineEdit", "GroupBox2", {69, 36, 65, 21}, u"0"_qs},
+        {"Button5", "QPushButton", "GroupBox2", {171, 12, 53, 21}, u"执行写入"_qs},
+        {"Button16", "QPushButton", "GroupBox2", {235, 12, 53, 21}, u"载入文件"_qs},
+        {"Button17", "QPushButton", "GroupBox2", {297, 12, 53, 21}, u"清除缓存"_qs},
+        {"Label37", "QLabel", "GroupBox2", {240, 40, 48, 13}, u"发送计数"_qs},
+        {"Label38", "QLabel", "GroupBox2", {310, 40, 36, 13}, u"000000"_qs},
+        {"MyMemo1", "TMyMemo", "GroupBox2", {3, 63, 392, 263}, QString()},
+        // Bottom-aligned in the 805 x 502 client area: the log, then the strip with the status bar.
+        {"RichEdit1", "QTextEdit", "", {0, 408, 805, 64}, QString()},
+        {"Panel1", "QFrame", "", {0, 472, 805, 30}, QString()},
+        {"StatusBar1", "TStatusBar", "Panel1", {4, 4, 797, 22}, QString()},
+    };
+    for (const Design& design : designs)
+        QTest::newRow(design.name) << QString::fromLatin1(design.name) << QString::fromLatin1(design.kind)
+                                   << QString::fromLatin1(design.parent) << design.place << design.text;
+}
+
+void MainWindowTest::controlsFollowTheDesign() {
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(QString, parent);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+
+    AppFixture app(false);
+    QCOMPARE(app.form().size(), QSize(805, 502));
+    auto* control = app.form().findChild<QWidget*>(name);
+    QVERIFY(control);
+    QVERIFY2(control->inherits(kind.toLatin1().constData()), control->metaObject()->className());
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    if (parent.isEmpty())
+        QCOMPARE(control->parentWidget(), static_cast<QWidget*>(&app.form()));
+    if (!text.isNull())
+        QCOMPARE(shownText(control), text);
+
+    // A label, check box or radio button may grow to the right to fit its caption in the installed font;
+    // everything else keeps the design's place exactly.
+    const bool mayGrow = qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
+                         qobject_cast<QRadioButton*>(control);
+    QCOMPARE(control->pos(), place.topLeft());
+    QCOMPARE(control->height(), place.height());
+    if (mayGrow)
+        QVERIFY2(control->width() >= place.width(), qPrintable(QString::number(control->width())));
+    else
+        QCOMPARE(control->width(), place.width());
+}
+
+void MainWindowTest::fieldLimits_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("maxLength");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+
+    const int qtDefaultMaxLength = QLineEdit().maxLength();
+    QTest::newRow("polling interval: digits, at most 5") << "Edit2" << 5 << "12a3-45 6" << "12345";
+    QTest::newRow("bytes per write: digits, at most 1") << "Edit3" << 1 << "x78" << "7";
+    QTest::newRow("read length: no limit of its own") << "Edit1" << qtDefaultMaxLength << "12x" << "12x";
+    QTest::newRow("read parameter: at most 16") << "HexEdit1" << 16 << "" << "";
+    QTest::newRow("write parameter: at most 8") << "HexEdit2" << 8 << "" << "";
+    QTest::newRow("clock divider: at most 2") << "HexEdit3" << 2 << "" << "";
+}
+
+void MainWindowTest::fieldLimits() {
+    QFETCH(QString, name);
+    QFETCH(int, maxLength);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+
+    AppFixture app(false);
+    auto* field = app.form().findChild<QLineEdit*>(name);
+    QVERIFY(field);
+    QCOMPARE(field->maxLength(), maxLength);
+    if (typed.isEmpty())
+        return;  // the hex fields' own filter is the hex edit's business
+    field->clear();
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), kept);
+}
+
+void MainWindowTest::eepromTypesAndStatusPanels() {
+    AppFixture app(false);
+    TMainForm& form = app.form();
+    QStringList types;
+    for (int i = 0; i < form.ComboBox1->count(); ++i)
+        types.append(form.ComboBox1->itemText(i));
+    QCOMPARE(types, (QStringList{"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64", "24C128", "24C256",
+                                 "24C512", "24C1024", "24C2048", "24C4096"}));
+    QCOMPARE(form.ComboBox1->currentIndex(), 2);
+    QVERIFY2(!form.ComboBox1->isEditable(), "a drop-down list without free text");
+
+    // The panels as laid out on the screen: six of their designed widths, the last one taking the rest.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QList<QLabel*> panels = form.StatusBar1->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<int> widthsPx = {80, 100, 95, 95, 95, 108, 50};
+    QCOMPARE(panels.size(), widthsPx.size());
+    for (int i = 0; i + 1 < widthsPx.size(); ++i)
+        QCOMPARE(panels[i]->width(), widthsPx[i]);
+    QVERIFY(panels.last()->width() >= widthsPx.last());
+    QVERIFY(panels.last()->geometry().right() < form.StatusBar1->width());
+}
 
 void MainWindowTest::rightAfterStart() {
     AppFixture app;
@@ -144,9 +323,14 @@ void MainWindowTest::disconnectKeepsPinControlsInDisabledGroups() {
     AppFixture app;
     app.adapter().setGpio({0x20, 0xFF, 0x01, 0x33, 0x20});
     QVERIFY(app.connect());
+    app.form().polling = true;
+    app.form().Timer1->start();
     app.form().Button7Click();
 
     QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器"_qs);
+    QVERIFY(!app.form().polling);
+    QVERIFY(!app.form().Timer1->isActive());
+    QCOMPARE(app.form().Button1->text(), u"开始轮询"_qs);
     QVERIFY(!app.form().GroupBox4->isEnabled());
     QVERIFY(!app.form().GroupBox7->isEnabled());
     QVERIFY(app.form().CheckBox2->isChecked());

@@ -1,6 +1,7 @@
 // Timed polling on the simulated bridge: start and stop, the period reread on every tick, the repeated
 // command, and what stops the repetition.
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,15 @@ int busReads(const sim::SimAdapter& adapter)
     return reads;
 }
 
+// About one read per period over a window of the given length. The bounds leave room for a loaded machine,
+// which delays ticks (they do not pile up), and for a coarse timer firing up to 5 % early, but not for a
+// repetition that runs once only or faster than its period.
+bool readsFitThePeriod(int reads, qint64 windowMs, int periodMs)
+{
+    const int most = int(double(windowMs) / (0.95 * periodMs)) + 1;
+    return reads >= 3 && reads <= most;
+}
+
 }  // namespace
 
 class PollingTest : public QObject {
@@ -52,6 +62,7 @@ private slots:
     void tickRunsTheChosenCommand();
     void periodIsRereadOnEveryTick_data();
     void periodIsRereadOnEveryTick();
+    void periodChangeTakesEffectAfterOneTick();
     void manualModeNeitherStartsNorStops();
     void zeroPeriodPollsWithoutTicks();
     void unusablePeriod();
@@ -68,15 +79,16 @@ void PollingTest::readsRepeatAtThePeriod()
     prepareGenericRead(app, QStringLiteral("100"));
     app.adapter().clearBusLog();
 
+    QElapsedTimer window;
     form.Button1->click();
+    window.start();
     QVERIFY(form.polling);
     QCOMPARE(form.Button1->text(), kStop);
     QCOMPARE(form.Timer1->interval(), 100);
 
     QTest::qWait(1000);
-    // About ten ticks in a second; the bounds leave room for a loaded machine, not for a runaway timer.
     const int reads = busReads(app.adapter());
-    QVERIFY2(reads >= 3 && reads <= 12, qPrintable(QStringLiteral("%1 reads").arg(reads)));
+    QVERIFY2(readsFitThePeriod(reads, window.elapsed(), 100), qPrintable(QStringLiteral("%1 reads").arg(reads)));
     QCOMPARE(form.MyMemo2->GetBufSize(), static_cast<unsigned long>(reads) * 16);
     QCOMPARE(form.Label35->text(), QStringLiteral("%1").arg(reads * 16, 6, 10, QLatin1Char('0')));
 
@@ -141,17 +153,17 @@ void PollingTest::tickRunsTheChosenCommand()
 void PollingTest::periodIsRereadOnEveryTick_data()
 {
     QTest::addColumn<QString>("newPeriodMs");
-    QTest::addColumn<int>("maxRemainingMs");
+    QTest::addColumn<bool>("restarts");
 
     // 400 ms into a 1000 ms period: the same value must not restart the countdown, a new one must.
-    QTest::newRow("same period keeps the countdown") << QStringLiteral("1000") << 700;
-    QTest::newRow("new period restarts it") << QStringLiteral("200") << 250;  // a coarse timer may fire up to 5 % late
+    QTest::newRow("same period keeps the countdown") << QStringLiteral("1000") << false;
+    QTest::newRow("new period restarts it") << QStringLiteral("200") << true;
 }
 
 void PollingTest::periodIsRereadOnEveryTick()
 {
     QFETCH(QString, newPeriodMs);
-    QFETCH(int, maxRemainingMs);
+    QFETCH(bool, restarts);
 
     AppFixture app;
     QVERIFY(app.connect());
@@ -162,13 +174,46 @@ void PollingTest::periodIsRereadOnEveryTick()
 
     form.Edit2->setText(newPeriodMs);
     QCOMPARE(form.Timer1->interval(), 1000);  // the field alone changes nothing until the next tick
+    const int remainingBeforeMs = form.Timer1->remainingTime();
     form.Timer1Timer();
 
-    QCOMPARE(form.Timer1->interval(), StrToInt(newPeriodMs));
+    const int newPeriod = StrToInt(newPeriodMs);
+    QCOMPARE(form.Timer1->interval(), newPeriod);
     QVERIFY(form.Timer1->isActive());
-    QVERIFY2(form.Timer1->remainingTime() <= maxRemainingMs,
-             qPrintable(QStringLiteral("%1 ms left").arg(form.Timer1->remainingTime())));
     QVERIFY(form.polling);
+    // Compared with the countdown just before the tick, so that a late machine cannot make it fail: a kept
+    // countdown only goes down, a restarted one starts from the new period (below the 600 ms left before).
+    const int remainingAfterMs = form.Timer1->remainingTime();
+    const bool ok = restarts ? remainingAfterMs <= newPeriod && remainingBeforeMs > newPeriod
+                             : remainingAfterMs <= remainingBeforeMs;
+    QVERIFY2(ok, qPrintable(QStringLiteral("%1 ms left before, %2 after").arg(remainingBeforeMs).arg(remainingAfterMs)));
+}
+
+void PollingTest::periodChangeTakesEffectAfterOneTick()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    prepareGenericRead(app, QStringLiteral("1500"));
+    app.adapter().clearBusLog();
+    QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+
+    form.Button1->click();
+    form.Edit2->setText(QStringLiteral("50"));
+    // Until the first tick the old period runs: nothing in the first 300 ms, where 50 ms would give six reads.
+    QTest::qWait(300);
+    QCOMPARE(busReads(app.adapter()), 0);
+
+    // The tick at the old period rereads the field; from then on the reads come every 50 ms.
+    QVERIFY(ticks.wait(5000));
+    QCOMPARE(busReads(app.adapter()), 1);
+    QCOMPARE(form.Timer1->interval(), 50);
+    app.adapter().clearBusLog();
+    QElapsedTimer window;
+    window.start();
+    QTest::qWait(500);
+    const int reads = busReads(app.adapter());
+    QVERIFY2(readsFitThePeriod(reads, window.elapsed(), 50), qPrintable(QStringLiteral("%1 reads").arg(reads)));
 }
 
 void PollingTest::manualModeNeitherStartsNorStops()

@@ -72,6 +72,9 @@ private slots:
     void refusalLogsStatusAndKeepsStatusBar_data();
     void refusalLogsStatusAndKeepsStatusBar();
     void settingsSurviveReconnect();
+    void inputErrorKeepsDialogOpenAndAppliesNothing_data();
+    void inputErrorKeepsDialogOpenAndAppliesNothing();
+    void unplugWhileOpenThenAccept();
 };
 
 void SettingsDialogTest::opensWithSettingsInForce()
@@ -269,6 +272,103 @@ void SettingsDialogTest::settingsSurviveReconnect()
     QCOMPARE(chip.writeTimeoutMs, std::uint16_t(123));
     QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:400KHz"));
     QCOMPARE(form.StatusBar1->panelText(4), QStringLiteral("写超时:123ms"));
+}
+
+void SettingsDialogTest::inputErrorKeepsDialogOpenAndAppliesNothing_data()
+{
+    QTest::addColumn<bool>("badAddress");  // else a bad bit rate
+    QTest::addColumn<QString>("badText");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("address of one character") << true << "5" << QStringLiteral("地址输入错!");
+    QTest::newRow("bit rate not a number") << false << "4x" << QStringLiteral("'4x' is not a valid integer value.");
+}
+
+void SettingsDialogTest::inputErrorKeepsDialogOpenAndAppliesNothing()
+{
+    QFETCH(bool, badAddress);
+    QFETCH(QString, badText);
+    QFETCH(QString, message);
+
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+    const AdapterSettings before = form.settings;
+    const QStringList panelsBefore = statusPanels(form);
+
+    // What the first, refused OK left behind, looked at while the dialog is still up.
+    bool openAfterError = false;
+    QStringList messagesAfterError;
+    QList<LogLine> logAfterError;
+    QStringList panelsAfterError;
+    std::uint32_t recordBitRateAfterError = 0;
+    std::uint32_t chipBitRateAfterError = 0;
+    QVERIFY(runDialog(form, true, [&](TForm2& d) {
+        d.Edit3->setText(QStringLiteral("400"));
+        d.Edit4->setText(QStringLiteral("77"));
+        d.CheckBox1->setChecked(true);
+        (badAddress ? static_cast<QLineEdit*>(d.HexEdit3) : d.Edit3)->setText(badText);
+        d.Button8->click();
+        openAfterError = d.isVisible();
+        messagesAfterError = app.shownMessages();
+        logAfterError = app.takeNewLog();
+        panelsAfterError = statusPanels(form);
+        recordBitRateAfterError = form.settings.bitRate;
+        chipBitRateAfterError = app.adapter().smbusConfig().bitRate;
+        // Corrected, the next OK (pressed by runDialog) applies as usual.
+        d.HexEdit3->setText(QStringLiteral("A2"));
+        d.Edit3->setText(QStringLiteral("400"));
+    }));
+
+    QVERIFY(openAfterError);
+    QCOMPARE(messagesAfterError, QStringList{message});
+    QVERIFY(logAfterError.isEmpty());
+    QCOMPARE(recordBitRateAfterError, before.bitRate);
+    QCOMPARE(chipBitRateAfterError, before.bitRate);
+    QCOMPARE(panelsAfterError, panelsBefore);
+
+    QCOMPARE(app.shownMessages(), QStringList{message});
+    QCOMPARE(app.takeNewLog(), QList<LogLine>{kApplied});
+    QCOMPARE(form.settings.bitRate, 400000u);
+    QCOMPARE(form.settings.slaveAddress, std::uint8_t(0xA2));
+    QCOMPARE(form.settings.writeTimeout, std::uint16_t(77));
+    QCOMPARE(form.settings.sclLowTimeout, 1);
+    QCOMPARE(app.adapter().smbusConfig().bitRate, 400000u);
+    QCOMPARE(app.adapter().smbusConfig().writeTimeoutMs, std::uint16_t(77));
+}
+
+void SettingsDialogTest::unplugWhileOpenThenAccept()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+
+    // Notices go on while the dialog is up: the adapter goes, and the OK that follows reaches a closed device.
+    QVERIFY(runDialog(form, true, [&](TForm2& d) {
+        app.backend().unplug(app.adapter());
+        app.processPostedEvents();
+        d.Edit3->setText(QStringLiteral("400"));
+    }));
+    QVERIFY(!form.connected);
+    const HID_SMBUS_STATUS refusal = HidSmbus_SetSmbusConfig(
+        form.deviceHandle, form.settings.bitRate, form.settings.slaveAddress, form.settings.autoReadRespond,
+        form.settings.writeTimeout, form.settings.readTimeout, form.settings.sclLowTimeout,
+        form.settings.transferRetries);
+    QVERIFY(refusal != HID_SMBUS_SUCCESS);
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{QStringLiteral("当前KORVELD设备拔出"), clRed},
+                                               {QString::fromStdString(StatusText(refusal)), clRed}}));
+    QCOMPARE(form.settings.bitRate, 400000u);
+    QCOMPARE(form.StatusBar1->panelText(0), QStringLiteral("设备未连接"));
+    QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:100KHz"));
+
+    // Plugged again, the next connect gives the chip what the record holds.
+    app.backend().replug(app.adapter());
+    app.processPostedEvents();
+    QVERIFY(app.connect());
+    QCOMPARE(app.adapter().smbusConfig().bitRate, 400000u);
+    QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:400KHz"));
 }
 
 QTEST_MAIN(SettingsDialogTest)

@@ -5,30 +5,9 @@
 
 #include "adapter/HidSmbus.h"
 #include "platform/DeviceNotify.h"
+#include "support/NoticeRecipient.h"
 
 namespace {
-
-struct Notice {
-    std::uint32_t event;
-    QString name;
-};
-
-// A window stand-in that keeps every notice posted to it.
-class Recipient : public QObject {
-public:
-    QList<Notice> notices;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != platform::DeviceChangeEvent::eventType())
-            return QObject::event(e);
-        const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
-        const auto* broadcast = reinterpret_cast<const platform::DEV_BROADCAST_DEVICEINTERFACE_W*>(notice->lParam());
-        notices.append({notice->wParam(), QString::fromUtf16(broadcast->dbcc_name)});
-        return true;
-    }
-};
 
 class CountingSource : public platform::DeviceNoticeSource {
 public:
@@ -38,22 +17,6 @@ public:
     void start() override { ++starts; }
     void stop() override { ++stops; }
 };
-
-platform::DEV_BROADCAST_DEVICEINTERFACE_W HidFilter()
-{
-    platform::DEV_BROADCAST_DEVICEINTERFACE_W filter;
-    std::memset(&filter, 0, sizeof filter);
-    filter.dbcc_size = sizeof filter;
-    filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
-    HidSmbus_GetHidGuid(filter.dbcc_classguid);
-    return filter;
-}
-
-platform::HDEVNOTIFY Register(QObject* recipient)
-{
-    const auto filter = HidFilter();
-    return platform::RegisterDeviceNotification(recipient, &filter, 0);
-}
 
 const QString kBridge = QStringLiteral("hid#vid_10c4&pid_ea90#/dev/hidraw3");
 

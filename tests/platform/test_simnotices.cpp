@@ -1,45 +1,8 @@
 #include <QtTest>
 
-#include <cstring>
-
-#include "adapter/HidSmbus.h"
 #include "platform/sim/SimNotices.h"
 #include "sim/SimBackend.h"
-
-namespace {
-
-struct Notice {
-    std::uint32_t event;
-    QString name;
-};
-
-class Recipient : public QObject {
-public:
-    QList<Notice> notices;
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != platform::DeviceChangeEvent::eventType())
-            return QObject::event(e);
-        const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
-        const auto* broadcast = reinterpret_cast<const platform::DEV_BROADCAST_DEVICEINTERFACE_W*>(notice->lParam());
-        notices.append({notice->wParam(), QString::fromUtf16(broadcast->dbcc_name)});
-        return true;
-    }
-};
-
-platform::HDEVNOTIFY Register(QObject* recipient)
-{
-    platform::DEV_BROADCAST_DEVICEINTERFACE_W filter;
-    std::memset(&filter, 0, sizeof filter);
-    filter.dbcc_size = sizeof filter;
-    filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
-    HidSmbus_GetHidGuid(filter.dbcc_classguid);
-    return platform::RegisterDeviceNotification(recipient, &filter, 0);
-}
-
-}  // namespace
+#include "support/NoticeRecipient.h"
 
 class TestSimNotices : public QObject {
     Q_OBJECT

@@ -1,6 +1,5 @@
 #include <QtTest>
 
-#include <cstring>
 #include <thread>
 
 #include "adapter/HidSmbus.h"

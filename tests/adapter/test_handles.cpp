@@ -14,7 +14,6 @@ Q_DECLARE_METATYPE(Operation)
 namespace {
 
 std::uint8_t byteOut;
-std::uint16_t wordOut;
 std::uint8_t bufferOut[64];
 char textOut[HID_SMBUS_DEVICE_STRLEN];
 const std::uint8_t kData[1] = {0x55};

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <utility>
 
 #include "dialogs/FormStyle.h"
 #include "dialogs/ReleaseDate.h"
@@ -118,4 +119,14 @@ void TForm1::CreateControls()
     StaticText5 = StaticText(GroupBox3, QString(), 102, 84, 105, 18, value);
     StaticText3 = StaticText(GroupBox3, QString::fromUtf8("发行日期: "), 18, 107, 62, 17, label);
     StaticText6 = StaticText(GroupBox3, QString(), 102, 106, 102, 18, value);
+
+    const std::pair<QWidget*, const char*> names[] = {
+        {Image1, "Image1"},           {GroupBox3, "GroupBox3"},     {StaticText4, "StaticText4"},
+        {StaticText7, "StaticText7"}, {StaticText9, "StaticText9"}, {StaticText8, "StaticText8"},
+        {StaticText1, "StaticText1"}, {StaticText10, "StaticText10"}, {StaticText2, "StaticText2"},
+        {StaticText5, "StaticText5"}, {StaticText3, "StaticText3"}, {StaticText6, "StaticText6"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QLatin1String(name));
+    setObjectName(QStringLiteral("Form1"));
 }

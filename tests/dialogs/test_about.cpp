@@ -1,6 +1,8 @@
 #include <QtTest>
 
+#include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
 
 #include "dialogs/ReleaseDate.h"
 #include "dialogs/about.h"
@@ -14,6 +16,9 @@ private slots:
     void malformedStampIsRefused_data();
     void malformedStampIsRefused();
     void boxShowsVersionAndBuildDate();
+    void rowsAsDesigned_data();
+    void rowsAsDesigned();
+    void formAsDesigned();
 };
 
 void TestAbout::releaseDateText_data()
@@ -78,6 +83,81 @@ void TestAbout::boxShowsVersionAndBuildDate()
             QCOMPARE(box.StaticText6->text(), firstDate);
         QCOMPARE(box.Image1->pixmap().size(), QSize(89, 115));
     }
+}
+
+void TestAbout::rowsAsDesigned_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place");    // a label may grow to the right, never move
+    QTest::addColumn<QString>("caption"); // null: ours to choose, only not empty
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<int>("pixelHeight");
+    QTest::addColumn<int>("rightLimit");  // labels stop before the values, values inside the group
+
+    const auto row = [](const char* name, QRect place, const char* caption, bool label) {
+        QTest::newRow(name) << QString(name) << place << (caption ? QString::fromUtf8(caption) : QString()) << label
+                            << (label ? 11 : 12) << (label ? 102 : 273);
+    };
+    row("StaticText4", {16, 15, 62, 17}, nullptr, true);
+    row("StaticText7", {102, 12, 52, 18}, nullptr, false);
+    row("StaticText9", {16, 38, 62, 17}, "技术支持: ", true);
+    row("StaticText8", {102, 36, 115, 18}, nullptr, false);
+    row("StaticText1", {18, 61, 60, 17}, "邮        箱: ", true);
+    row("StaticText10", {102, 60, 152, 18}, nullptr, false);
+    row("StaticText2", {18, 84, 60, 17}, "版        本: ", true);
+    row("StaticText5", {102, 84, 105, 18}, "MERIVAX_APP_008", false);
+    row("StaticText3", {18, 107, 62, 17}, "发行日期: ", true);
+    row("StaticText6", {102, 106, 102, 18}, nullptr, false);
+}
+
+void TestAbout::rowsAsDesigned()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, caption);
+    QFETCH(bool, bold);
+    QFETCH(int, pixelHeight);
+    QFETCH(int, rightLimit);
+
+    QWidget owner;
+    TForm1 box(&owner);
+    const auto* label = box.findChild<QLabel*>(name);
+    QVERIFY2(label, qPrintable(name));
+    QCOMPARE(label->parentWidget(), box.GroupBox3);
+    QCOMPARE(label->pos(), place.topLeft());
+    QCOMPARE(label->height(), place.height());
+    QVERIFY(label->width() >= place.width());
+    QVERIFY2(label->geometry().right() < rightLimit, qPrintable(QString::number(label->geometry().right())));
+    if (caption.isNull())
+        QVERIFY(!label->text().trimmed().isEmpty());
+    else
+        QCOMPARE(label->text(), caption);
+    QCOMPARE(label->font().bold(), bold);
+    QCOMPARE(label->font().pixelSize(), pixelHeight);
+}
+
+void TestAbout::formAsDesigned()
+{
+    QWidget owner;  // off the screen's centre: the box centres on its owner
+    owner.setGeometry(20, 30, 500, 300);
+    owner.show();
+    TForm1 box(&owner);
+    box.show();
+
+    QCOMPARE(box.windowTitle(), QString::fromUtf8("设备信息"));
+    QCOMPARE(box.size(), QSize(414, 164));
+    QCOMPARE(box.minimumSize(), box.maximumSize());  // fixed dialog border
+    QCOMPARE(box.font().pixelSize(), 11);
+    QVERIFY(box.font().families().startsWith(QStringLiteral("Tahoma")));
+    QCOMPARE(box.GroupBox3->geometry(), QRect(8, 8, 273, 137));
+    QVERIFY(box.GroupBox3->title().isEmpty());
+    QCOMPARE(box.Image1->geometry(), QRect(292, 22, 90, 110));
+    QVERIFY(!box.Image1->hasScaledContents());
+    const QList<QSize> iconSizes = box.windowIcon().availableSizes();
+    QVERIFY(iconSizes.contains(QSize(16, 16)) && iconSizes.contains(QSize(32, 32)));
+    const QPoint offCentre = box.frameGeometry().center() - owner.frameGeometry().center();
+    QVERIFY2(qAbs(offCentre.x()) <= 2 && qAbs(offCentre.y()) <= 2,  // the window frame
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
 }
 
 QTEST_MAIN(TestAbout)

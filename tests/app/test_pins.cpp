@@ -1,5 +1,7 @@
 // GPIO pin 5 and the clock output, checked on what the simulated chip was told, not only on the controls.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QtTest>
 
 #include "components/hexEdit.h"
@@ -28,6 +30,7 @@ private slots:
     void clockSwitchSendsSpecialBitAndDivider_data();
     void clockSwitchSendsSpecialBitAndDivider();
     void dividerTypedDigitByDigitSendsOneConfiguration();
+    void pastedDividerSendsOneConfiguration();
     void refusedWritesStillChangeRecordAndControls();
 };
 
@@ -176,6 +179,25 @@ void PinControlsTest::dividerTypedDigitByDigitSendsOneConfiguration()
     QCOMPARE(form.HexEdit3->text(), QStringLiteral("3"));
     QCOMPARE(app.adapter().configWrites(), writesBefore + 1);
     QCOMPARE(form.settings.clockDivider, std::uint8_t(0x3C));
+}
+
+void PinControlsTest::pastedDividerSendsOneConfiguration()
+{
+    AppFixture app;
+    app.adapter().setGpio(chipState(0x20, 0x01, 0x10, 0x00));
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    const int writesBefore = app.adapter().configWrites();
+
+    // A paste is the user's change too; the field keeps only its hex digits.
+    QApplication::clipboard()->setText(QStringLiteral("a-7"));
+    form.HexEdit3->selectAll();
+    QTest::keySequence(form.HexEdit3, QKeySequence::Paste);
+
+    QCOMPARE(form.HexEdit3->text(), QStringLiteral("A7"));
+    QCOMPARE(app.adapter().configWrites(), writesBefore + 1);
+    QCOMPARE(app.adapter().gpio().divider, std::uint8_t(0xA7));
+    QCOMPARE(form.settings.clockDivider, std::uint8_t(0xA7));
 }
 
 void PinControlsTest::refusedWritesStillChangeRecordAndControls()

@@ -286,18 +286,10 @@ void ConnectionTest::stateTable() {
     QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
     QCOMPARE(form.windowTitle(), looksConnected ? kConnectedTitle : kTitle);
     // Every panel: the connection state, then the default bus settings, which no row changes.
-    const QStringList panels = {looksConnected ? u"设备已连接  |"_qs : u"设备未连接"_qs,
-                                u"设备地址:0xA0"_qs,
-                                u"频率:100KHz"_qs,
-                                u"读超时:0ms"_qs,
-                                u"写超时:0ms"_qs,
-                                u"重试次数:0"_qs,
-                                u"SCL Low Timeout: 禁止"_qs};
+    const QStringList panels = AppFixture::defaultStatusPanels(looksConnected);
     for (int i = 0; i < panels.size(); ++i)
         QCOMPARE(form.StatusBar1->panelText(i), panels[i]);
-    for (QWidget* control : {static_cast<QWidget*>(form.Button1), static_cast<QWidget*>(form.Button2),
-                             static_cast<QWidget*>(form.Button6), static_cast<QWidget*>(form.GroupBox4),
-                             static_cast<QWidget*>(form.GroupBox7)})
+    for (QWidget* control : app.connectionControls())
         QVERIFY2(control->isEnabled() == looksConnected, qPrintable(control->objectName()));
 }
 

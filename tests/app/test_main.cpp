@@ -232,9 +232,7 @@ void MainWindowTest::rightAfterStart() {
     QVERIFY(!form.connected);
     QVERIFY(!form.polling);
     QVERIFY(!form.Timer1->isActive());
-    for (QWidget* control : {static_cast<QWidget*>(form.Button1), static_cast<QWidget*>(form.Button2),
-                             static_cast<QWidget*>(form.Button6), static_cast<QWidget*>(form.GroupBox4),
-                             static_cast<QWidget*>(form.GroupBox7)})
+    for (QWidget* control : app.connectionControls())
         QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
     for (QWidget* control : {static_cast<QWidget*>(form.Button7), static_cast<QWidget*>(form.Button8),
                              static_cast<QWidget*>(form.Button3), static_cast<QWidget*>(form.Button4),
@@ -247,9 +245,7 @@ void MainWindowTest::rightAfterStart() {
         firstInTabOrder = firstInTabOrder->nextInFocusChain();
     QCOMPARE(firstInTabOrder, static_cast<QWidget*>(form.RichEdit1));
 
-    const QStringList panels = {u"设备未连接"_qs,       u"设备地址:0xA0"_qs, u"频率:100KHz"_qs,
-                                u"读超时:0ms"_qs,       u"写超时:0ms"_qs,    u"重试次数:0"_qs,
-                                u"SCL Low Timeout: 禁止"_qs};
+    const QStringList panels = AppFixture::defaultStatusPanels(false);
     QCOMPARE(form.StatusBar1->panelCount(), 7);
     for (int i = 0; i < panels.size(); ++i)
         QCOMPARE(form.StatusBar1->panelText(i), panels[i]);

@@ -1,6 +1,8 @@
 #include "support/AppFixture.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QPushButton>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTest>
@@ -117,6 +119,21 @@ bool AppFixture::connect() {
     m_state->form->Button7Click();
     processPostedEvents();
     return m_state->form->connected;
+}
+
+QList<QWidget*> AppFixture::connectionControls() {
+    TMainForm& window = form();
+    return {window.Button1, window.Button2, window.Button6, window.GroupBox4, window.GroupBox7};
+}
+
+QStringList AppFixture::defaultStatusPanels(bool connected) {
+    return {connected ? u"设备已连接  |"_qs : u"设备未连接"_qs,
+            u"设备地址:0xA0"_qs,
+            u"频率:100KHz"_qs,
+            u"读超时:0ms"_qs,
+            u"写超时:0ms"_qs,
+            u"重试次数:0"_qs,
+            u"SCL Low Timeout: 禁止"_qs};
 }
 
 bool AppFixture::splitLogLine(const QString& line, QString& prefix, QString& message) {

@@ -73,6 +73,12 @@ public:
     // Delivers posted events (device notices among them) so that the window has handled them.
     void processPostedEvents();
 
+    // The controls that are enabled only while the window shows the connected state, in the order the
+    // window switches them: Button1, Button2, Button6, GroupBox4, GroupBox7.
+    QList<QWidget*> connectionControls();
+    // The seven status panels with the default bus settings, for the connected or the disconnected look.
+    static QStringList defaultStatusPanels(bool connected);
+
     // Splits one line of the log into its date-and-time prefix and its message; false when the line does
     // not have the prefix's shape (date, one space, time, two spaces).
     static bool splitLogLine(const QString& line, QString& prefix, QString& message);

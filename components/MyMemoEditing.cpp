@@ -5,10 +5,13 @@
 //
 // Edits the base control would make on its own in the hex style are kept in step with the buffer: hex text
 // pasted overwrites bytes from the caret's byte on; cut, word deletion, drag and drop and input-method text
-// are refused; undo is off. In the text style everything goes to the base control unchanged.
+// are refused; undo is off; Tab moves the focus on. In the text style everything goes to the base control
+// unchanged.
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -246,6 +249,17 @@ void TMyMemo::keyPressEvent(QKeyEvent* e) {
             if (!commandHeld) KeyPress(QChar(u'\r'));
             e->accept();
             return;
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            // A hex row has no place for a tab: Tab and Shift+Tab go on to the neighbouring controls, as in
+            // any edit field that does not take tabs. (The base declines to move the focus from a text that
+            // can be edited, so its QWidget step is asked directly.)
+            if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+                QAbstractScrollArea::focusNextPrevChild(e->key() == Qt::Key_Tab && !(e->modifiers() & Qt::ShiftModifier));
+                e->accept();
+                return;
+            }
+            break;
         default:
             break;
     }
@@ -423,6 +437,8 @@ void TMyMemo::mouseReleaseEvent(QMouseEvent* e) {
     const QTextBlock startBlock = doc->findBlock(start);
     start = startBlock.position() + memo::SelectionStartSnap(start - startBlock.position());
 
+    // The end of the selection is snapped, wherever the caret stands: a selection dragged from right to left
+    // ends at the same cell boundary as the same cells dragged from left to right.
     const int end = selection.selectionEnd();
     const QTextBlock endBlock = doc->findBlock(end);
     const memo::SnapTarget snap = memo::SelectionEndSnap(Geometry(), end - endBlock.position());
@@ -436,6 +452,11 @@ void TMyMemo::mouseReleaseEvent(QMouseEvent* e) {
     snapped.setPosition(start);
     snapped.setPosition(std::max(snappedEnd, start), QTextCursor::KeepAnchor);
     setTextCursor(snapped);
+    // The base has already offered the unsnapped text as the X11 selection; offer whole cells instead, so
+    // that a middle-click paste of it is hex that the memo accepts.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (snapped.hasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
 }
 
 // ---------------------------------------------------------------------------------------------- other input

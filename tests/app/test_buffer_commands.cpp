@@ -7,9 +7,11 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 #include "components/MyMemo.h"
 #include "support/AppFixture.h"
+#include "tests/components/support/FileSizeLimit.h"
 
 namespace {
 
@@ -75,6 +77,8 @@ private slots:
     void savedFileLoadsBack_data();
     void savedFileLoadsBack();
     void unwritablePlaceLogsAndKeepsExisting();
+    void failedSaveOverAFileLogsAndKeepsIt_data();
+    void failedSaveOverAFileLogsAndKeepsIt();
     void cancelledDialogsChangeNothing();
     void countersFollowTheBuffers();
 };
@@ -253,6 +257,49 @@ void BufferCommandsTest::unwritablePlaceLogsAndKeepsExisting()
     QCOMPARE(readFile(plain), QByteArray("keep"));
     QCOMPARE(readFile(inside), QByteArray("kept"));
     QCOMPARE(bytesOf(*form.MyMemo2), sampleBytes(10));
+}
+
+void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt_data()
+{
+    QTest::addColumn<bool>("readOnlyFolder");  // else the file may not grow past 4 KiB
+    QTest::newRow("read-only folder") << true;
+    QTest::newRow("writing fails part-way") << false;
+}
+
+void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt()
+{
+    QFETCH(bool, readOnlyFolder);
+    if (readOnlyFolder && geteuid() == 0) {
+        QSKIP("root writes into folders without write permission");
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("data.bin"));
+    QVERIFY(writeFile(path, "keep"));
+
+    AppFixture app;
+    TMainForm& form = app.form();
+    setBytes(*form.MyMemo2, sampleBytes(64 * 1024));
+    app.takeNewLog();
+    app.answerNextFileDialog(path);
+
+    if (readOnlyFolder) {
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+        form.Button14Click();
+        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    } else {
+        memotest::FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
+        form.Button14Click();
+    }
+
+    const QList<LogLine> lines = app.takeNewLog();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().color, clRed);
+    QVERIFY(lines.first().text.contains(path));
+    QCOMPARE(readFile(path), QByteArray("keep"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
 }
 
 void BufferCommandsTest::cancelledDialogsChangeNothing()

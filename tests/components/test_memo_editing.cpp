@@ -2,16 +2,25 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QVBoxLayout>
 
 #include "components/MyMemo.h"
+#include "support/MemoBytes.h"
 
 Q_DECLARE_METATYPE(TBytesOfEachLine)
+Q_DECLARE_METATYPE(TDisplayStyle)
+
+using memotest::BufferOf;
+using memotest::BytesPerRow;
+using memotest::Counting;
+using memotest::Rendering;
 
 namespace {
 
@@ -19,30 +28,6 @@ struct Pos {
     int column;
     int line;
 };
-
-int BytesPerRow(TBytesOfEachLine width) { return width == LEN_EIGHT ? 8 : width == LEN_SIXTEEN ? 16 : 32; }
-
-// The rows as the memo's format strings describe them, line breaks as the text control reports them.
-QString Rendering(const QByteArray& bytes, TBytesOfEachLine width) {
-    const int perRow = BytesPerRow(width);
-    QString text;
-    for (int i = 0; i < bytes.size(); ++i) {
-        text += QString::asprintf("%02X ", static_cast<unsigned char>(bytes[i]));
-        if (perRow > 8 && i % perRow == perRow / 2 - 1) text += QLatin1String("   ");
-        if (i % perRow == perRow - 1) text += QLatin1Char('\n');
-    }
-    return text;
-}
-
-QByteArray Counting(int count, int from = 0) {
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i) bytes.append(char(from + i));
-    return bytes;
-}
-
-QByteArray BufferOf(const TMyMemo& memo) {
-    return QByteArray(reinterpret_cast<const char*>(memo.GetBuf()), static_cast<qsizetype>(memo.GetBufSize()));
-}
 
 // Handles what the memo posted to itself, including what those handlers post in turn.
 void Settle(TMyMemo& memo) {
@@ -109,8 +94,7 @@ public:
         memo.setBytesOfEachLine(width);
         memo.resize(1000, 300);
         memo.show();
-        if (!bytes.isEmpty())
-            memo.AddBuf(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+        if (!bytes.isEmpty()) memotest::Add(memo, bytes);
         PlaceCaret(memo, Pos{0, 0});
         memo.setFocus();
     }
@@ -150,6 +134,8 @@ private slots:
     void cutAndDropAreRefused();
     void inputMethodTextOnlyInTheTextStyle();
     void textStyleIsAPlainEditor();
+    void tabMovesTheFocusInTheHexStyle_data();
+    void tabMovesTheFocusInTheHexStyle();
     void randomKeysAndClicksKeepTextAndBufferInStep_data();
     void randomKeysAndClicksKeepTextAndBufferInStep();
 };
@@ -579,6 +565,49 @@ void TestMemoEditing::textStyleIsAPlainEditor() {
     QVERIFY(m.memo.TextIsDirty());
 }
 
+void TestMemoEditing::tabMovesTheFocusInTheHexStyle_data() {
+    QTest::addColumn<TDisplayStyle>("style");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("focusedAfter");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("hex: Tab") << STYLE_HEX << int(Qt::Key_Tab) << 0 << "after" << "41 42 ";
+    QTest::newRow("hex: Shift+Tab") << STYLE_HEX << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << "before" << "41 42 ";
+    QTest::newRow("text: Tab is typed") << STYLE_TXT << int(Qt::Key_Tab) << 0 << "memo" << "AB\t";
+}
+
+void TestMemoEditing::tabMovesTheFocusInTheHexStyle() {
+    QFETCH(TDisplayStyle, style);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, focusedAfter);
+    QFETCH(QString, text);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* before = new QLineEdit(&window);
+    auto* memo = new TMyMemo(&window);
+    auto* after = new QLineEdit(&window);
+    before->setObjectName(QStringLiteral("before"));
+    memo->setObjectName(QStringLiteral("memo"));
+    after->setObjectName(QStringLiteral("after"));
+    for (QWidget* w : {static_cast<QWidget*>(before), static_cast<QWidget*>(memo), static_cast<QWidget*>(after)})
+        layout->addWidget(w);
+    memo->setBytesOfEachLine(LEN_SIXTEEN);
+    memotest::Add(*memo, QByteArray("AB"));
+    memo->SetDisplayStyle(style);
+    memo->moveCursor(QTextCursor::End);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    memo->setFocus();
+    QCOMPARE(QApplication::focusWidget(), memo);
+    Key(*memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusedAfter);
+    QCOMPARE(memo->toPlainText(), text);
+    QCOMPARE(BufferOf(*memo), QByteArray("AB"));
+}
+
 void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep_data() {
     QTest::addColumn<TBytesOfEachLine>("width");
     QTest::addColumn<quint32>("seed");
@@ -596,10 +625,22 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
     QFETCH(int, startRows);
     ShownMemo m(width, Counting(startRows * BytesPerRow(width)));
     QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    // What a byte counter beside the memo would show: the size at the last change notice.
+    unsigned long sizeAtLastNotice = m.memo.GetBufSize();
+    connect(&m.memo, &TMyMemo::OnChange, this, [&] { sizeAtLastNotice = m.memo.GetBufSize(); });
     QRandomGenerator random(seed);
     const QString digits = QStringLiteral("0123456789abcdefABCDEF");
     const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End,
                             Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Space, Qt::Key_Return, Qt::Key_G, Qt::Key_Tab};
+    // Selections made with Shift, and the key combinations the base control would edit with on its own.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> chords[] = {
+        {Qt::Key_Right, Qt::ShiftModifier},  {Qt::Key_Left, Qt::ShiftModifier},  {Qt::Key_Down, Qt::ShiftModifier},
+        {Qt::Key_Right, Qt::ShiftModifier},  {Qt::Key_X, Qt::ControlModifier},   {Qt::Key_Z, Qt::ControlModifier},
+        {Qt::Key_Backspace, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier}};
+    const auto randomPoint = [&] {
+        const QRect area = m.memo.viewport()->rect();
+        return QPoint(int(random.bounded(area.width())), int(random.bounded(qMin(area.height(), 120))));
+    };
     QString log;
     for (int step = 0; step < 1000; ++step) {
         const quint32 pick = random.bounded(100);
@@ -612,13 +653,20 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
             log += QStringLiteral("<%1>").arg(QKeySequence(key).toString());
             QTest::keyClick(&m.memo, key);
         } else if (pick < 88) {
-            log += QStringLiteral("<S-Right>");
-            QTest::keyClick(&m.memo, Qt::Key_Right, Qt::ShiftModifier);
-        } else if (pick < 96) {
-            const QRect area = m.memo.viewport()->rect();
-            const QPoint point(int(random.bounded(area.width())), int(random.bounded(qMin(area.height(), 120))));
+            const auto& [key, modifiers] = chords[random.bounded(int(std::size(chords)))];
+            log += QStringLiteral("<%1>").arg(QKeySequence(QKeyCombination(modifiers, key)).toString());
+            QTest::keyClick(&m.memo, key, modifiers);
+        } else if (pick < 93) {
+            const QPoint point = randomPoint();
             log += QStringLiteral("<click %1,%2>").arg(point.x()).arg(point.y());
             QTest::mouseClick(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, point);
+        } else if (pick < 96) {
+            const QPoint from = randomPoint();
+            const QPoint to = randomPoint();
+            log += QStringLiteral("<drag %1,%2 to %3,%4>").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
+            SendMouse(m.memo, QEvent::MouseButtonPress, from, Qt::LeftButton);
+            SendMouse(m.memo, QEvent::MouseMove, to, Qt::LeftButton);
+            SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
         } else {
             QApplication::clipboard()->setText(random.bounded(2) ? QStringLiteral("C0 C1") : QStringLiteral("zz"));
             log += QStringLiteral("<paste>");
@@ -628,6 +676,9 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
         QString why;
         if (!InStep(m.memo, width, &why))
             QFAIL(qPrintable(QStringLiteral("step %1, after ...%2\n%3").arg(step).arg(log.right(200), why)));
+        if (sizeAtLastNotice != m.memo.GetBufSize())
+            QFAIL(qPrintable(QStringLiteral("step %1, after ...%2\nlast change notice saw %3 bytes, the buffer holds %4")
+                                 .arg(step).arg(log.right(200)).arg(sizeAtLastNotice).arg(m.memo.GetBufSize())));
     }
 }
 

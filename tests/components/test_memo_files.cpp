@@ -1,4 +1,5 @@
 // The hex memo's buffer files: raw bytes, read and written whole.
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -7,16 +8,14 @@
 #include <unistd.h>
 
 #include "components/MyMemo.h"
+#include "support/FileSizeLimit.h"
+#include "support/MemoBytes.h"
+
+using memotest::Add;
+using memotest::BufferOf;
+using memotest::Counting;
 
 namespace {
-
-QByteArray BufferOf(const TMyMemo& memo) {
-    return QByteArray(reinterpret_cast<const char*>(memo.GetBuf()), static_cast<qsizetype>(memo.GetBufSize()));
-}
-
-void Add(TMyMemo& memo, const QByteArray& bytes) {
-    memo.AddBuf(reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
-}
 
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -26,12 +25,6 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
 QByteArray ReadFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-QByteArray Counting(int count) {
-    QByteArray bytes;
-    for (int i = 0; i < count; ++i) bytes.append(char(i));
-    return bytes;
 }
 
 }  // namespace
@@ -49,6 +42,7 @@ private slots:
     void unreadableFileLeavesTheBuffer();
     void failedSaveReportsAndKeepsTheFile();
     void saveIntoAReadOnlyFolder();
+    void saveFailingPartWayKeepsTheFile();
 
 private:
     QTemporaryDir dir;
@@ -150,6 +144,24 @@ void TestMemoFiles::saveIntoAReadOnlyFolder() {
     QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!saved);
     QCOMPARE(ReadFile(path), QByteArray("keep"));
+}
+
+void TestMemoFiles::saveFailingPartWayKeepsTheFile() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("data.bin"));
+    QVERIFY(WriteFile(path, QByteArray("keep")));
+    TMyMemo memo;
+    Add(memo, QByteArray(256 * 1024, '\x5A'));
+    bool saved = true;
+    {
+        memotest::FileSizeLimit limit(4096);
+        QVERIFY(limit.isSet());
+        saved = memo.SaveToFile(path);
+    }
+    QVERIFY(!saved);
+    QCOMPARE(ReadFile(path), QByteArray("keep"));
+    // Nothing half-written is left beside it.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
 }
 
 QTEST_MAIN(TestMemoFiles)

@@ -23,9 +23,14 @@ Bytes slice(const sim::SimEeprom& eeprom, std::size_t offset, std::size_t count)
     return bytes;
 }
 
-void fillWithPattern(sim::SimEeprom& eeprom) {
-    auto& memory = eeprom.memory();
+// A 24Cxx of that type at 0xA0 on the adapter's bus, every byte of it set from its address so that a byte
+// read from the wrong place shows.
+std::shared_ptr<sim::SimEeprom> addPatternedEeprom(sim::SimAdapter& adapter, int type) {
+    auto eeprom = std::make_shared<sim::SimEeprom>(type);
+    auto& memory = eeprom->memory();
     for (std::size_t i = 0; i < memory.size(); ++i) memory[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    adapter.addSlave(eeprom);
+    return eeprom;
 }
 
 void setBus(HID_SMBUS_DEVICE device, std::uint32_t bitRate, std::uint16_t timeoutMs, std::uint16_t retries) {
@@ -81,9 +86,7 @@ private slots:
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
-        auto eeprom = std::make_shared<sim::SimEeprom>(0);  // 24C01, 128 bytes
-        fillWithPattern(*eeprom);
-        adapter->addSlave(eeprom);
+        const auto eeprom = addPatternedEeprom(*adapter, 0);  // 24C01, 128 bytes
         const simtest::TransferOutcome read = simtest::readBytes(device, 0xA0, 4, {0x7E});
         QVERIFY(read.completed());
         QCOMPARE(read.data, (Bytes{eeprom->memory()[0x7E], eeprom->memory()[0x7F], eeprom->memory()[0],
@@ -115,9 +118,7 @@ private slots:
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
         setBus(device, 400000, 0, 2);
-        auto eeprom = std::make_shared<sim::SimEeprom>(type);
-        fillWithPattern(*eeprom);
-        adapter->addSlave(eeprom);
+        const auto eeprom = addPatternedEeprom(*adapter, type);
         const auto slaveAddress = static_cast<std::uint8_t>(slave);
 
         const simtest::TransferOutcome read = simtest::readBytes(device, slaveAddress, 3, address);
@@ -185,9 +186,7 @@ private slots:
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
         setBus(device, 50000, 0, 0);  // a 512-byte read takes about 92 ms
-        auto eeprom = std::make_shared<sim::SimEeprom>(9);
-        fillWithPattern(*eeprom);
-        adapter->addSlave(eeprom);
+        const auto eeprom = addPatternedEeprom(*adapter, 9);
 
         const simtest::TransferOutcome read = simtest::readBytes(device, 0xA0, 512, {0x12, 0x34});
         QVERIFY(read.completed());
@@ -218,9 +217,7 @@ private slots:
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
-        auto eeprom = std::make_shared<sim::SimEeprom>(9);
-        fillWithPattern(*eeprom);
-        adapter->addSlave(eeprom);
+        const auto eeprom = addPatternedEeprom(*adapter, 9);
         eeprom->memory()[0x0100] = 0x42;  // the pointer after the address-then-read below
 
         // A plain read starts where the part's counter stands.
@@ -345,9 +342,7 @@ private slots:
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
-        auto eeprom = std::make_shared<sim::SimEeprom>(9);
-        fillWithPattern(*eeprom);
-        adapter->addSlave(eeprom);
+        const auto eeprom = addPatternedEeprom(*adapter, 9);
         adapter->forceTransferError(static_cast<std::uint8_t>(status1), deliver);
         const simtest::TransferOutcome read = simtest::readBytes(device, 0xA0, 100, {0x00, 0x40});
         QCOMPARE(int(read.polls.back().status0), int(HID_SMBUS_S0_ERROR));

@@ -29,7 +29,9 @@ int RunMerivax(int& argc, char** argv, const std::function<void()>& prepareBridg
     std::unique_ptr<platform::TApplication> application;
     try {
         application = std::make_unique<platform::TApplication>(argc, argv);
-        QGuiApplication::setApplicationDisplayName(u"MERIVAX适配器"_qs);
+        // The message boxes' title. Set as the name, not the display name: the window system would append
+        // a display name to the main window's title ("MERIVAX适配器<serial> — MERIVAX适配器").
+        QCoreApplication::setApplicationName(u"MERIVAX适配器"_qs);
         presentMessagesOnStderrWithoutScreen();
 
         // Held until the process ends, which is what keeps a second start out.

@@ -1,6 +1,6 @@
 #include "platform/Messages.h"
 
-#include <QGuiApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #include "platform/CodePage.h"
@@ -34,7 +34,7 @@ void SetMessagePresenter(MessagePresenter presenter)
 
 QString MessageTitle()
 {
-    return QGuiApplication::applicationDisplayName();
+    return QCoreApplication::applicationName();
 }
 
 void ShowMessage(const QByteArray& gbkText)

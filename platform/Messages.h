@@ -21,7 +21,8 @@ void ShowMessage(const QByteArray& gbkText);
 // message does not already end in punctuation.
 void ShowErrorMessage(const QString& message);
 
-// The box title: the application's display name.
+// The box title: the application's name. (Not its display name, which the window system appends to
+// every window title that does not already end in it.)
 QString MessageTitle();
 
 }  // namespace platform

@@ -76,7 +76,7 @@ void TestApplication::handlerExceptionIsShownAndLoopGoesOn()
 
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[0].text, text);
-    QCOMPARE(m_shown[0].title, QGuiApplication::applicationDisplayName());
+    QCOMPARE(m_shown[0].title, QCoreApplication::applicationName());
     QCOMPARE(m_shown[1].text, text);
     QCOMPARE(otherClicks, 1);
     QVERIFY(!thrower.isDown());

@@ -275,22 +275,32 @@ void PollingTest::unusablePeriod()
     QCOMPARE(form.Button1->text(), kStart);
 
     // While polling, an emptied field keeps the period in force and is reported once, not on every tick.
+    // The waits are for ticks, not for lengths of time, so that a slow machine only makes them longer.
+    QSignalSpy ticks(form.Timer1, &QTimer::timeout);
+    const auto waitForTicks = [&ticks](int count) {
+        ticks.clear();
+        while (ticks.count() < count) {
+            if (!ticks.wait(5000))
+                return false;
+        }
+        return true;
+    };
     form.Edit2->setText(QStringLiteral("50"));
     form.Button1Click();
     form.Edit2->clear();
     app.adapter().clearBusLog();
-    QTest::qWait(400);
+    QVERIFY(waitForTicks(3));
     QVERIFY(form.polling);
     QCOMPARE(form.Timer1->interval(), 50);
-    QVERIFY(busReads(app.adapter()) >= 2);
+    QCOMPARE(busReads(app.adapter()), 3);
     const LogLine report{QStringLiteral("轮询周期输入错, 保持原周期"), clRed};
     QCOMPARE(app.log().count(report), 1);
 
     // A period that is usable again, then emptied again, is reported again.
     form.Edit2->setText(QStringLiteral("50"));
-    QTest::qWait(200);
+    QVERIFY(waitForTicks(1));
     form.Edit2->clear();
-    QTest::qWait(200);
+    QVERIFY(waitForTicks(1));
     QCOMPARE(app.log().count(report), 2);
 }
 

@@ -81,9 +81,14 @@ DeviceChangeEvent* DeviceChangeEvent::interfaceNotice(std::uint32_t event, const
 
 const DEV_BROADCAST_HDR* DeviceChangeEvent::lParam() const
 {
-    if (m_broadcast.isEmpty())
+    // A handler reads the header and then as many bytes as the header's size says: bytes that cannot
+    // hold that are handed out as no broadcast at all.
+    if (m_broadcast.size() < qsizetype(sizeof(DEV_BROADCAST_HDR)))
         return nullptr;
-    return reinterpret_cast<const DEV_BROADCAST_HDR*>(m_broadcast.constData());
+    const auto* header = reinterpret_cast<const DEV_BROADCAST_HDR*>(m_broadcast.constData());
+    if (header->dbch_size < sizeof(DEV_BROADCAST_HDR) || header->dbch_size > std::size_t(m_broadcast.size()))
+        return nullptr;
+    return header;
 }
 
 void SetDeviceNoticeSource(std::shared_ptr<DeviceNoticeSource> source)

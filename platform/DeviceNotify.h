@@ -36,7 +36,8 @@ static_assert(sizeof(DEV_BROADCAST_DEVICEINTERFACE_W) == 32, "notification filte
 
 using HDEVNOTIFY = std::uintptr_t;
 
-// The posted message: wParam is the event code, lParam() points at the broadcast (or is null).
+// The posted message: wParam is the event code, lParam() points at the broadcast; null when there is none
+// or when its bytes are fewer than a header or than the size its header gives.
 class DeviceChangeEvent : public QEvent {
 public:
     static QEvent::Type eventType();

@@ -31,6 +31,7 @@ private slots:
     void filterIsChecked();
     void broadcastLayout_data();
     void broadcastLayout();
+    void nullBroadcast_data();
     void nullBroadcast();
     void noticesArePostedToRegisteredWindows();
     void destroyedWindowIsSkipped();
@@ -111,9 +112,29 @@ void TestDeviceNotify::broadcastLayout()
     QCOMPARE(int(nameUnits[name.size()]), 0);
 }
 
+void TestDeviceNotify::nullBroadcast_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+
+    // Size field (little-endian), device type 5, reserved.
+    const auto header = [](std::uint32_t size) {
+        QByteArray bytes(12, '\0');
+        bytes[0] = char(size & 0xFF);
+        bytes[1] = char(size >> 8);
+        bytes[4] = 5;
+        return bytes;
+    };
+    QTest::newRow("no bytes") << QByteArray();
+    QTest::newRow("shorter than a header") << header(12).left(8);
+    QTest::newRow("size beyond the bytes") << header(300) + QByteArray(20, 'x');
+    QTest::newRow("size below a header") << header(4);
+    // (Well-formed broadcasts are handed out: broadcastLayout.)
+}
+
 void TestDeviceNotify::nullBroadcast()
 {
-    platform::DeviceChangeEvent notice(platform::DBT_DEVICEARRIVAL, QByteArray());
+    QFETCH(QByteArray, bytes);
+    platform::DeviceChangeEvent notice(platform::DBT_DEVICEARRIVAL, bytes);
     QVERIFY(notice.lParam() == nullptr);
 }
 

@@ -269,10 +269,15 @@ void TMyMemo::keyPressEvent(QKeyEvent* e) {
         e->accept();
         return;
     }
-    // Everything else that would edit the text on its own (cut, undo, word deletion, Tab, control
-    // characters) does nothing here; keys that type nothing (Escape, function keys) go on to the parent.
-    const bool editsText = !text.isEmpty() || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
-                           e->matches(QKeySequence::Redo) || e->key() == Qt::Key_Delete || e->key() == Qt::Key_Insert;
+    // Everything else that would edit the text on its own (cut, undo, word and line deletion, printable
+    // text with Ctrl or Alt) does nothing here; keys that type nothing go on to the parent, Escape among
+    // them, although it comes with a control character as its text.
+    const bool typesText = !text.isEmpty() && text.at(0).isPrint();
+    const bool editsText = typesText || e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Undo) ||
+                           e->matches(QKeySequence::Redo) || e->matches(QKeySequence::DeleteStartOfWord) ||
+                           e->matches(QKeySequence::DeleteEndOfWord) || e->matches(QKeySequence::DeleteEndOfLine) ||
+                           e->matches(QKeySequence::DeleteCompleteLine) || e->key() == Qt::Key_Delete ||
+                           e->key() == Qt::Key_Insert;
     e->setAccepted(editsText);
 }
 

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRandomGenerator>
@@ -117,6 +118,8 @@ private slots:
     void digitsOffTheCellsTypeIntoTheNextCell();
     void keysThatChangeNothing_data();
     void keysThatChangeNothing();
+    void keysThatTypeNothingGoToTheParent_data();
+    void keysThatTypeNothingGoToTheParent();
     void rightAndLeftVisitOnlyDigits();
     void homeAndEnd();
     void deleteAndBackspace_data();
@@ -281,6 +284,48 @@ void TestMemoEditing::keysThatChangeNothing() {
     Key(m.memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QCOMPARE(m.memo.toPlainText(), before);
     QCOMPARE(BufferOf(m.memo), bytes);
+}
+
+void TestMemoEditing::keysThatTypeNothingGoToTheParent_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("text");  // as the window system sends it
+    QTest::addColumn<bool>("reachesParent");
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << 0 << "\x1b" << true;
+    QTest::newRow("F1") << int(Qt::Key_F1) << 0 << "" << true;
+    // The platform's own binding, where it has one (Ctrl+K on X11).
+    for (const QKeySequence& binding : QKeySequence::keyBindings(QKeySequence::DeleteEndOfLine).mid(0, 1)) {
+        const QKeyCombination chord = binding[0];
+        QTest::newRow("deletion to the end of the line")
+            << int(chord.key()) << int(chord.keyboardModifiers()) << QString() << false;
+    }
+    QTest::newRow("Ctrl+X: cut") << int(Qt::Key_X) << int(Qt::ControlModifier) << "\x18" << false;
+    QTest::newRow("x") << int(Qt::Key_X) << 0 << "x" << false;
+}
+
+void TestMemoEditing::keysThatTypeNothingGoToTheParent() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, text);
+    QFETCH(bool, reachesParent);
+    class KeyRecorder : public QWidget {
+    public:
+        int lastKey = 0;
+
+    protected:
+        void keyPressEvent(QKeyEvent* e) override { lastKey = e->key(); }
+    };
+    KeyRecorder parent;
+    auto* memo = new TMyMemo(&parent);
+    memo->setBytesOfEachLine(LEN_SIXTEEN);
+    memotest::Add(*memo, Counting(20));
+    const QString before = memo->toPlainText();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), text);
+    QCoreApplication::sendEvent(memo, &press);
+    Settle(*memo);
+    QCOMPARE(parent.lastKey == key, reachesParent);
+    QCOMPARE(memo->toPlainText(), before);
+    QCOMPARE(BufferOf(*memo), Counting(20));
 }
 
 void TestMemoEditing::rightAndLeftVisitOnlyDigits() {
@@ -469,6 +514,10 @@ void TestMemoEditing::dragSelectionsSnapToCells() {
     SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
     QCOMPARE(m.memo.textCursor().selectedText(), selected);
     QCOMPARE(BufferOf(m.memo), Counting(40));
+    // Where the window system has a selection to paste with the middle button (X11), it holds whole cells.
+    if (QApplication::clipboard()->supportsSelection())
+        QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection),
+                 QString(selected).replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n')));
 }
 
 void TestMemoEditing::rightClickKeepsTheSelection() {
@@ -597,13 +646,12 @@ void TestMemoEditing::tabMovesTheFocusInTheHexStyle() {
     memo->SetDisplayStyle(style);
     memo->moveCursor(QTextCursor::End);
     window.show();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
     memo->setFocus();
-    QCOMPARE(QApplication::focusWidget(), memo);
+    QCOMPARE(window.focusWidget(), memo);
     Key(*memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-    QVERIFY(QApplication::focusWidget());
-    QCOMPARE(QApplication::focusWidget()->objectName(), focusedAfter);
+    QVERIFY(window.focusWidget());
+    QCOMPARE(window.focusWidget()->objectName(), focusedAfter);
     QCOMPARE(memo->toPlainText(), text);
     QCOMPARE(BufferOf(*memo), QByteArray("AB"));
 }

@@ -2,9 +2,7 @@
 #include "app/main.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -13,7 +11,6 @@
 #include "app/HexText.h"
 #include "components/MyMemo.h"
 #include "components/hexEdit.h"
-#include "platform/StrToInt.h"
 
 namespace {
 
@@ -35,16 +32,8 @@ void TMainForm::EepromRead() {
         AddLog(QString::fromUtf8("读参数输入错!"), clRed);
         return;
     }
-    // Throws EConvertError on a non-number: the application's error box shows it.
-    const auto length = static_cast<std::uint32_t>(StrToInt(Edit1->text()));
-    if (length == 0) {
-        AddLog(QString::fromUtf8("读入的长度不能为0!"), clRed);
-        return;
-    }
-    if (length > kMaxEepromReadBytes) {
-        AddLog(QString::asprintf("读入的长度不能大于%u!", kMaxEepromReadBytes), clRed);
-        return;
-    }
+    std::uint32_t length = 0;
+    if (!ReadLengthWithin(kMaxEepromReadBytes, length)) return;
     std::unique_ptr<std::uint8_t[]> destination(new (std::nothrow) std::uint8_t[length]);
     if (!destination) {
         AddLog(QString::fromUtf8("内存不足, 无法读入!"), clRed);
@@ -59,10 +48,7 @@ void TMainForm::EepromRead() {
             return;
     }
 
-    MyMemo2->AddBuf(destination.get(), length);
-    Label35->setText(QString::asprintf("%06lu", static_cast<unsigned long>(MyMemo2->GetBufSize())));
-    AddLog(QString::asprintf("成功读入%d字节!", static_cast<int>(length)), clBlue);
-    MyMemo2->verticalScrollBar()->setValue(MyMemo2->verticalScrollBar()->maximum());
+    ShowReadData(destination.get(), length);
 }
 
 void TMainForm::EepromWrite() {

@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollBar>
 #include <algorithm>
 #include <vector>
 
@@ -44,16 +43,8 @@ void TMainForm::Button4Click() {
         AddLog(QString::fromUtf8("读参数输入错!"), clRed);
         return;
     }
-    // Throws EConvertError on a non-number: the application's error box shows it.
-    const auto length = static_cast<std::uint32_t>(StrToInt(Edit1->text()));
-    if (length == 0) {
-        AddLog(QString::fromUtf8("读入的长度不能为0!"), clRed);
-        return;
-    }
-    if (length > kMaxGenericReadBytes) {
-        AddLog(QString::fromUtf8("读入的长度不能大于512!"), clRed);
-        return;
-    }
+    std::uint32_t length = 0;
+    if (!ReadLengthWithin(kMaxGenericReadBytes, length)) return;
     // The bridge sends at most 16 target address bytes ahead of a read.
     const unsigned parameterCount = static_cast<unsigned>(parameterText.size()) / 2;
     if (parameterCount > HID_SMBUS_MAX_TARGET_ADDRESS) {
@@ -70,10 +61,29 @@ void TMainForm::Button4Click() {
                       static_cast<std::uint8_t>(parameterCount), parameterBytes))
         return;
 
-    MyMemo2->AddBuf(destination.data(), length);
+    ShowReadData(destination.data(), length);
+}
+
+bool TMainForm::ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length) {
+    // Throws EConvertError on a non-number: the application's error box shows it.
+    length = static_cast<std::uint32_t>(StrToInt(Edit1->text()));
+    if (length == 0) {
+        AddLog(QString::fromUtf8("读入的长度不能为0!"), clRed);
+        return false;
+    }
+    // A negative entry reads as a count near 2^32 and lands here too.
+    if (length > maxBytes) {
+        AddLog(QString::asprintf("读入的长度不能大于%u!", maxBytes), clRed);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::ShowReadData(const std::uint8_t* bytes, std::uint32_t length) {
+    MyMemo2->AddBuf(bytes, length);
     Label35->setText(QString::asprintf("%06lu", static_cast<unsigned long>(MyMemo2->GetBufSize())));
     AddLog(QString::asprintf("成功读入%d字节!", static_cast<int>(length)), clBlue);
-    MyMemo2->verticalScrollBar()->setValue(MyMemo2->verticalScrollBar()->maximum());
+    MyMemo2->ScrollToBottom();
 }
 
 void TMainForm::Button5Click() {

@@ -143,6 +143,12 @@ public:
                       std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
     void EepromRead();
     void EepromWrite();
+    // The read length of Edit1 (a non-number throws EConvertError); false after its red line when it is 0
+    // or, taken as unsigned, above maxBytes.
+    bool ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length);
+    // A completed read: appended to the receive buffer, the receive counter, the summary line, the view at
+    // its last line.
+    void ShowReadData(const std::uint8_t* bytes, std::uint32_t length);
 
 public slots:
     // --- event handlers ---

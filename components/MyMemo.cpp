@@ -2,6 +2,7 @@
 #include "components/MyMemo.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -182,6 +183,8 @@ QString TMyMemo::Byte2ToTChar(unsigned char* bytes, unsigned long count) {
 int TMyMemo::GetFontAveWidth() const { return QFontMetrics(font()).averageCharWidth(); }
 
 bool TMyMemo::LoadFromFile(const QString& fileName) {
+    // Only a regular file has an end to read up to: a pipe could wait for ever, a device never end.
+    if (!QFileInfo(fileName).isFile()) return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;
     QByteArray content;

@@ -99,6 +99,7 @@ void TestMemoFiles::unreadableFileLeavesTheBuffer_data() {
     QTest::newRow("missing file") << QStringLiteral("no such file.bin");
     QTest::newRow("a folder") << QStringLiteral(".");
     QTest::newRow("opens but cannot be read") << QStringLiteral("/proc/self/mem");
+    QTest::newRow("a device, not a file") << QStringLiteral("/dev/null");
 }
 
 void TestMemoFiles::unreadableFileLeavesTheBuffer() {

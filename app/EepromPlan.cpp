@@ -18,6 +18,25 @@ constexpr PartType kParts[kTypeCount] = {
 
 int ClampedIndex(int typeIndex) { return std::clamp(typeIndex, 0, kTypeCount - 1); }
 
+// Requests back to back from startAddress until lengthBytes are covered, each carrying as many bytes as
+// roomAt(its start address) allows and no more than remain.
+template <typename RoomAt>
+std::vector<Request> PlanRequests(std::uint8_t baseSlaveAddress, int addressByteCount, std::uint16_t startAddress,
+                                  std::uint32_t lengthBytes, RoomAt roomAt) {
+    std::vector<Request> plan;
+    std::uint32_t memoryAddress = startAddress;
+    for (std::uint32_t offset = 0; offset < lengthBytes;) {
+        const auto count = static_cast<std::uint16_t>(std::min(roomAt(memoryAddress), lengthBytes - offset));
+        Request request = AddressRequest(baseSlaveAddress, memoryAddress, addressByteCount);
+        request.dataOffset = offset;
+        request.dataBytes = count;
+        plan.push_back(request);
+        memoryAddress += count;
+        offset += count;
+    }
+    return plan;
+}
+
 }  // namespace
 
 const char* TypeName(int typeIndex) {
@@ -51,41 +70,16 @@ Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddres
 
 std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
                               std::uint32_t lengthBytes) {
-    const int addressByteCount = ReadAddressByteCount(typeIndex);
-    std::vector<Request> plan;
-    plan.reserve(lengthBytes / kReadRequestBytes + 1);
-    std::uint32_t memoryAddress = startAddress;
-    for (std::uint32_t offset = 0; offset < lengthBytes;) {
-        const auto count = static_cast<std::uint16_t>(std::min<std::uint32_t>(kReadRequestBytes, lengthBytes - offset));
-        Request request = AddressRequest(baseSlaveAddress, memoryAddress, addressByteCount);
-        request.dataOffset = offset;
-        request.dataBytes = count;
-        plan.push_back(request);
-        memoryAddress += count;
-        offset += count;
-    }
-    return plan;
+    return PlanRequests(baseSlaveAddress, ReadAddressByteCount(typeIndex), startAddress, lengthBytes,
+                        [](std::uint32_t) { return std::uint32_t{kReadRequestBytes}; });
 }
 
 std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
                                std::uint32_t lengthBytes) {
     const std::uint32_t pageBytes = WritePageBytes(typeIndex);
-    const int addressByteCount = WriteAddressByteCount(typeIndex);
-    std::vector<Request> plan;
-    plan.reserve(lengthBytes / pageBytes + 2);
-    std::uint32_t memoryAddress = startAddress;
-    for (std::uint32_t written = 0; written < lengthBytes;) {
-        // Up to the next page boundary: the first request may fill the rest of a page, later ones start aligned.
-        const std::uint32_t roomInPage = pageBytes - memoryAddress % pageBytes;
-        const auto count = static_cast<std::uint16_t>(std::min(roomInPage, lengthBytes - written));
-        Request request = AddressRequest(baseSlaveAddress, memoryAddress, addressByteCount);
-        request.dataOffset = written;
-        request.dataBytes = count;
-        plan.push_back(request);
-        memoryAddress += count;
-        written += count;
-    }
-    return plan;
+    // Up to the next page boundary: the first request may fill the rest of a page, later ones start aligned.
+    return PlanRequests(baseSlaveAddress, WriteAddressByteCount(typeIndex), startAddress, lengthBytes,
+                        [pageBytes](std::uint32_t memoryAddress) { return pageBytes - memoryAddress % pageBytes; });
 }
 
 }  // namespace eeprom

@@ -1,9 +1,12 @@
 // The transfer engine on the simulated bridge: what one write or read request leaves in the log, what it
 // returns and what reaches the bus, with faults injected at each step of the exchange with the bridge.
 #include <QTest>
+#include <cstring>
+#include <memory>
 #include <numeric>
 #include <vector>
 
+#include "adapter/DeviceBackend.h"
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
@@ -13,6 +16,7 @@ constexpr std::uint8_t kRegisterSlave = 0x90;
 constexpr std::uint8_t kFirstRegister = 0x10;
 
 constexpr std::uint8_t kAddressReadRequestReport = 0x11;
+constexpr std::uint8_t kReadResponseReport = 0x13;
 constexpr std::uint8_t kForceReadReport = 0x12;
 constexpr std::uint8_t kWriteRequestReport = 0x14;
 constexpr std::uint8_t kStatusRequestReport = 0x15;
@@ -23,9 +27,57 @@ constexpr std::uint8_t kErrorReadIncomplete = 3;
 constexpr std::uint8_t kErrorWriteIncomplete = 4;
 
 // Sets up the fault of a case; connect is false for the cases that run without an open adapter.
+// emptyResponses: once the read's data is asked for, the bridge answers every time with a response that
+// carries no bytes, for ever.
 struct Fault {
     bool connect = true;
     void (*inject)(sim::SimAdapter&) = nullptr;
+    bool emptyResponses = false;
+};
+
+// A bridge whose read responses stop carrying data: it passes everything on to the simulated one until the
+// forced read response is asked for, then answers each input read with an empty data read response.
+class EmptyResponseConnection : public adapter::DeviceConnection {
+public:
+    explicit EmptyResponseConnection(std::unique_ptr<adapter::DeviceConnection> inner) : m_inner(std::move(inner)) {}
+    int sendFeatureReport(const std::uint8_t* data, std::size_t length) override {
+        return m_inner->sendFeatureReport(data, length);
+    }
+    int getFeatureReport(std::uint8_t* data, std::size_t length) override {
+        return m_inner->getFeatureReport(data, length);
+    }
+    int writeInterrupt(const std::uint8_t* data, std::size_t length) override {
+        if (length > 0 && data[0] == kForceReadReport) m_empty = true;
+        return m_inner->writeInterrupt(data, length);
+    }
+    int readInterrupt(std::uint8_t* data, std::size_t length, int timeoutMs) override {
+        if (!m_empty) return m_inner->readInterrupt(data, length, timeoutMs);
+        std::memset(data, 0, length);
+        data[0] = kReadResponseReport;
+        data[1] = 2;  // complete; data length 0
+        return static_cast<int>(length);
+    }
+    bool serialNumber(std::u16string& serial) override { return m_inner->serialNumber(serial); }
+
+private:
+    std::unique_ptr<adapter::DeviceConnection> m_inner;
+    bool m_empty = false;
+};
+
+class EmptyResponseBackend : public adapter::DeviceBackend {
+public:
+    explicit EmptyResponseBackend(std::shared_ptr<adapter::DeviceBackend> inner) : m_inner(std::move(inner)) {}
+    std::vector<adapter::DeviceInfo> enumerate(std::uint16_t vendorId, std::uint16_t productId) override {
+        return m_inner->enumerate(vendorId, productId);
+    }
+    std::unique_ptr<adapter::DeviceConnection> open(const std::string& path) override {
+        std::unique_ptr<adapter::DeviceConnection> inner = m_inner->open(path);
+        if (!inner) return nullptr;
+        return std::make_unique<EmptyResponseConnection>(std::move(inner));
+    }
+
+private:
+    std::shared_ptr<adapter::DeviceBackend> m_inner;
 };
 
 // "B text" for a blue line, "R text" for a red one.
@@ -132,6 +184,9 @@ private slots:
         QTest::newRow("never leaves busy")
             << Fault{true, [](sim::SimAdapter& a) { a.stallTransfers(true); }} << 16 << true << false
             << QStringList{started, u"R 传输超时!"_qs};
+        QTest::newRow("responses stop carrying data")
+            << Fault{true, nullptr, true} << 16 << true << false
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"R 传输超时!"_qs};
     }
     void read() {
         QFETCH(Fault, fault);
@@ -143,6 +198,8 @@ private slots:
         std::vector<std::uint8_t>& registers = app.registerDevice().registers();
         const std::vector<std::uint8_t> pattern = Pattern(registers.size(), 0x40);
         registers = pattern;
+        if (fault.emptyResponses)
+            adapter::SetDeviceBackend(std::make_shared<EmptyResponseBackend>(adapter::CurrentDeviceBackend()));
         if (fault.connect) QVERIFY(app.connect());
         if (fault.inject) fault.inject(app.adapter());
         app.adapter().clearBusLog();

@@ -2,11 +2,15 @@
 // 1 MiB. Appending re-renders only the last row and the new rows, so the two should cost about the same
 // (goal: ratio <= 1.3); only the copy of the buffer into its new block grows with the buffer. That copy is
 // timed on its own as well (a fresh block of the new size, filled from the old one, the old one released),
-// so that the text work can be told apart from it.
+// so that the text work can be told apart from it, and so is the text control alone: 32 rows appended to a
+// bare QPlainTextEdit at an empty document and at one of 65536 rows, the part of the cost that the memo's
+// own code cannot remove.
 //
 // The two cases run in alternation on two memos, so that both see the same state of the machine.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTextCursor>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -64,6 +68,48 @@ std::vector<double> TimeBlockCopies(unsigned long size, const std::vector<unsign
     return times;
 }
 
+// Microseconds of appending text at the end of a bare text control and putting the caret after it.
+double TimeBareAppend(QPlainTextEdit& edit, const QString& text) {
+    QCoreApplication::processEvents();
+    QElapsedTimer timer;
+    timer.start();
+    QTextCursor end(edit.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    edit.setTextCursor(end);
+    return timer.nsecsElapsed() / 1000.0;
+}
+
+// The same 32 rows of 16 bytes appended to a bare QPlainTextEdit, emptied each time, and to one that holds
+// 65536 such rows (1 MiB as the memo shows it).
+void BareControlFigures() {
+    const QString row = QStringLiteral("00 01 02 03 04 05 06 07    08 09 0A 0B 0C 0D 0E 0F \n");
+    const QString chunk = row.repeated(static_cast<qsizetype>(kChunk / 16));
+    QPlainTextEdit empty;
+    QPlainTextEdit large;
+    for (QPlainTextEdit* edit : {&empty, &large}) {
+        edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        edit->setUndoRedoEnabled(false);
+        edit->setFont(QFont(QStringLiteral("Courier New")));
+        edit->resize(420, 300);
+        edit->show();
+    }
+    large.setPlainText(row.repeated(static_cast<qsizetype>(kLarge / 16)));
+    std::vector<double> emptyTimes;
+    std::vector<double> largeTimes;
+    for (int round = 0; round < kRounds; ++round) {
+        empty.clear();
+        emptyTimes.push_back(TimeBareAppend(empty, chunk));
+        largeTimes.push_back(TimeBareAppend(large, chunk));
+    }
+    const Figures e = Summary(emptyTimes);
+    const Figures l = Summary(largeTimes);
+    std::printf("bare QPlainTextEdit, %lu rows appended, median (minimum): at an empty document %.1f (%.1f) us, "
+                "at %lu rows %.1f (%.1f) us; ratio %.2f (%.2f)\n",
+                kChunk / 16, e.median, e.minimum, kLarge / 16, l.median, l.minimum, l.median / e.median,
+                l.minimum / e.minimum);
+}
+
 void Show(TMyMemo& memo) {
     memo.setBytesOfEachLine(LEN_SIXTEEN);
     memo.resize(420, 300);
@@ -102,5 +148,6 @@ int main(int argc, char** argv) {
     }
     const Figures copy = Summary(TimeBlockCopies(kLarge, chunk));
     std::printf("the new block for %lu bytes alone: %.1f (%.1f) us\n", kLarge, copy.median, copy.minimum);
+    BareControlFigures();
     return 0;
 }

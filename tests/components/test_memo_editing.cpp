@@ -665,6 +665,8 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep_data() {
     QTest::newRow("16 a row, seed 5, empty") << LEN_SIXTEEN << 5u << 0;
     QTest::newRow("8 a row, seed 3") << LEN_EIGHT << 3u << 3;
     QTest::newRow("32 a row, seed 4") << LEN_THIRTY2 << 4u << 1;
+    QTest::newRow("8 a row, seed 6, empty") << LEN_EIGHT << 6u << 0;
+    QTest::newRow("32 a row, seed 7, empty") << LEN_THIRTY2 << 7u << 0;
 }
 
 void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
@@ -685,9 +687,17 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
         {Qt::Key_Right, Qt::ShiftModifier},  {Qt::Key_Left, Qt::ShiftModifier},  {Qt::Key_Down, Qt::ShiftModifier},
         {Qt::Key_Right, Qt::ShiftModifier},  {Qt::Key_X, Qt::ControlModifier},   {Qt::Key_Z, Qt::ControlModifier},
         {Qt::Key_Backspace, Qt::ControlModifier}, {Qt::Key_Delete, Qt::ShiftModifier}};
+    // Mostly over the rows that hold text (a full row wide, a line further down), sometimes anywhere in view.
     const auto randomPoint = [&] {
-        const QRect area = m.memo.viewport()->rect();
-        return QPoint(int(random.bounded(area.width())), int(random.bounded(qMin(area.height(), 120))));
+        const QRect view = m.memo.viewport()->rect();
+        QTextCursor rowEnd(m.memo.document());
+        rowEnd.movePosition(QTextCursor::End);
+        const int textBottom = m.memo.cursorRect(rowEnd).bottom() + m.memo.fontMetrics().height();
+        const int rowRight = m.memo.fontMetrics().horizontalAdvance(QString(memo::GeometryOf(width).rowLengthColumns + 1, u'0'));
+        const bool overText = random.bounded(4) != 0;
+        const int right = qBound(1, overText ? rowRight : view.width(), view.width());
+        const int bottom = qBound(1, overText ? textBottom : view.height(), qMin(view.height(), 120));
+        return QPoint(int(random.bounded(right)), int(random.bounded(bottom)));
     };
     QString log;
     for (int step = 0; step < 1000; ++step) {

@@ -92,6 +92,7 @@ void BufferCommandsTest::loadShowsFileAndCount_data()
     QTest::newRow("20 bytes") << 20 << 2 << QStringLiteral("000020");
     QTest::newRow("empty file") << 0 << 0 << QStringLiteral("000000");
     QTest::newRow("many rows") << 4000 << 250 << QStringLiteral("004000");
+    QTest::newRow("a million bytes: seven digits") << 1000000 << 62500 << QStringLiteral("1000000");
 }
 
 void BufferCommandsTest::loadShowsFileAndCount()
@@ -179,6 +180,8 @@ void BufferCommandsTest::saveAddsBinUnlessPresent()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("x.bin")));
+    // A file of the name written is there already: it is replaced, whether ".bin" was added or not.
+    QVERIFY(writeFile(dir.filePath(written), sampleBytes(80)));
 
     AppFixture app;
     TMainForm& form = app.form();

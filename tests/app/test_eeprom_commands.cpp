@@ -14,9 +14,12 @@
 #include "platform/StrToInt.h"
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
+#include "support/BusCommandHelpers.h"
 
 namespace {
 
+using apptest::GoesAwayAfter;
+using apptest::MemoBytes;
 using Bytes = std::vector<std::uint8_t>;
 
 enum Type { T24C04 = 2, T24C256 = 8, T24C512 = 9, T24C1024 = 10 };
@@ -27,30 +30,6 @@ Bytes Noise(std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
     return bytes;
 }
-
-Bytes MemoBytes(const TMyMemo& memo) {
-    const unsigned char* data = memo.GetBuf();
-    return data ? Bytes(data, data + memo.GetBufSize()) : Bytes{};
-}
-
-// A slave that stops acknowledging after a number of completed transactions, as if it had been unplugged.
-class GoesAwayAfter : public sim::SimSlave {
-public:
-    GoesAwayAfter(std::shared_ptr<sim::SimSlave> inner, int transactions) : m_inner(std::move(inner)), m_left(transactions) {}
-    bool answersTo(std::uint8_t address) const override { return m_left > 0 && m_inner->answersTo(address); }
-    sim::SimClock::time_point busyUntil() const override { return m_inner->busyUntil(); }
-    void start(std::uint8_t address) override { m_inner->start(address); }
-    void write(const std::uint8_t* data, std::size_t count) override { m_inner->write(data, count); }
-    void read(std::uint8_t* data, std::size_t count) override { m_inner->read(data, count); }
-    void stop(sim::SimClock::time_point at) override {
-        m_inner->stop(at);
-        --m_left;
-    }
-
-private:
-    std::shared_ptr<sim::SimSlave> m_inner;
-    int m_left;
-};
 
 // Connected, EEPROM transfers of the given type to the given base address, nothing logged or on the bus yet.
 void PrepareEeprom(AppFixture& app, int typeIndex, std::uint8_t baseAddress) {

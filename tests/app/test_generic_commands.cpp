@@ -15,9 +15,12 @@
 #include "platform/StrToInt.h"
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
+#include "support/BusCommandHelpers.h"
 
 namespace {
 
+using apptest::GoesAwayAfter;
+using apptest::MemoBytes;
 constexpr std::uint8_t kEepromSlave = 0xA0;
 constexpr std::uint8_t kRegisterSlave = 0x90;
 
@@ -29,33 +32,10 @@ Bytes Pattern(std::size_t count, std::uint8_t first) {
     return bytes;
 }
 
-Bytes MemoBytes(const TMyMemo& memo) {
-    const unsigned char* data = memo.GetBuf();
-    return data ? Bytes(data, data + memo.GetBufSize()) : Bytes{};
-}
-
 Bytes HexBytes(const QString& hex) {
     const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
     return Bytes(bytes.begin(), bytes.end());
 }
-
-// A slave that stops acknowledging after a number of completed transactions, as if it had been unplugged.
-class GoesAwayAfter : public sim::SimSlave {
-public:
-    GoesAwayAfter(std::shared_ptr<sim::SimSlave> inner, int transactions) : m_inner(std::move(inner)), m_left(transactions) {}
-    bool answersTo(std::uint8_t address) const override { return m_left > 0 && m_inner->answersTo(address); }
-    void start(std::uint8_t address) override { m_inner->start(address); }
-    void write(const std::uint8_t* data, std::size_t count) override { m_inner->write(data, count); }
-    void read(std::uint8_t* data, std::size_t count) override { m_inner->read(data, count); }
-    void stop(sim::SimClock::time_point at) override {
-        m_inner->stop(at);
-        --m_left;
-    }
-
-private:
-    std::shared_ptr<sim::SimSlave> m_inner;
-    int m_left;
-};
 
 // The window connected, with generic (non-EEPROM) transfers chosen and nothing logged or on the bus yet.
 void PrepareGeneric(AppFixture& app, std::uint8_t slave) {

@@ -29,3 +29,15 @@ constexpr std::uint16_t kTransferRetries = 0;
 constexpr std::int32_t kAutoReadRespond = 0;
 constexpr std::int32_t kSclLowTimeout = 0;
 }  // namespace defaults
+
+// Sets the seven bus fields to the start-up values, in this order; the serial string and the GPIO bytes
+// are left as they are.
+inline void SetDefaultBusSettings(AdapterSettings& settings) {
+    settings.slaveAddress = defaults::kSlaveAddress;
+    settings.bitRate = defaults::kBitRate;
+    settings.readTimeout = defaults::kReadTimeout;
+    settings.writeTimeout = defaults::kWriteTimeout;
+    settings.transferRetries = defaults::kTransferRetries;
+    settings.autoReadRespond = defaults::kAutoReadRespond;
+    settings.sclLowTimeout = defaults::kSclLowTimeout;
+}

@@ -70,15 +70,7 @@ TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-void TMainForm::LoadDefaultSettings() {
-    settings.slaveAddress = defaults::kSlaveAddress;
-    settings.bitRate = defaults::kBitRate;
-    settings.readTimeout = defaults::kReadTimeout;
-    settings.writeTimeout = defaults::kWriteTimeout;
-    settings.transferRetries = defaults::kTransferRetries;
-    settings.autoReadRespond = defaults::kAutoReadRespond;
-    settings.sclLowTimeout = defaults::kSclLowTimeout;
-}
+void TMainForm::LoadDefaultSettings() { SetDefaultBusSettings(settings); }
 
 void TMainForm::FormCreate() {
     AddLog(u"欢迎使用MERIVAX适配器"_qs, clBlue);

@@ -17,13 +17,7 @@ namespace {
 AdapterSettings InForce()
 {
     AdapterSettings s{};
-    s.slaveAddress = defaults::kSlaveAddress;
-    s.bitRate = defaults::kBitRate;
-    s.readTimeout = defaults::kReadTimeout;
-    s.writeTimeout = defaults::kWriteTimeout;
-    s.transferRetries = defaults::kTransferRetries;
-    s.sclLowTimeout = defaults::kSclLowTimeout;
-    s.autoReadRespond = defaults::kAutoReadRespond;
+    SetDefaultBusSettings(s);
     std::strcpy(s.serialString, "MX0001");
     s.gpioDirection = 0x20;
     s.gpioMode = 0x11;

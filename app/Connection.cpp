@@ -77,6 +77,7 @@ void TMainForm::Button7Click() {
         return;
     }
     connected = true;
+    acceptedSettings.reset();  // a newly opened bridge runs with settings of its own until it accepts ours
     AddLog(u"设备打开成功!"_qs, clBlue);
 
     // From here on a failed step leaves the adapter open and `connected` set without a refresh: the next
@@ -97,6 +98,7 @@ void TMainForm::Button7Click() {
         AddLog(statusLine(status), clRed);
         return;
     }
+    acceptedSettings = settings;
     AddLog(QStringLiteral("Set Address successful"), clBlue);
 
     status = HidSmbus_GetGpioConfig(deviceHandle, &settings.gpioDirection, &settings.gpioMode, &settings.gpioSpecial,

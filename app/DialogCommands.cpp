@@ -27,6 +27,7 @@ void TMainForm::Button2Click()
         AddLog(QString::fromStdString(StatusText(status)), clRed);
         return;
     }
+    acceptedSettings = settings;
     AddLog(QStringLiteral("设备配置完成!"), clBlue);
     UpdateStatusBar();
 }

@@ -1,4 +1,4 @@
-// EEPROM read and write: the plan of EepromPlan walked through the transfer engine.
+// EEPROM read and write: the window's checks, then the bus core's EEPROM commands.
 #include "app/main.h"
 
 #include <QComboBox>
@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
-#include "app/EepromPlan.h"
-#include "app/HexText.h"
+#include "components/HexText.h"
 #include "components/MyMemo.h"
 #include "components/hexEdit.h"
+#include "core/EepromCommands.h"
 
 namespace {
 
@@ -40,13 +40,15 @@ void TMainForm::EepromRead() {
         return;
     }
 
-    const std::vector<eeprom::Request> plan =
-        eeprom::PlanRead(settings.slaveAddress, ComboBox1->currentIndex(), StartAddress(addressText), length);
-    for (const eeprom::Request& request : plan) {
-        if (!TransferRead(request.slaveAddress, destination.get() + request.dataOffset, request.dataBytes,
-                          request.addressByteCount, request.addressBytes))
-            return;
-    }
+    const std::uint8_t baseSlaveAddress = settings.slaveAddress;
+    const int typeIndex = ComboBox1->currentIndex();
+    const std::uint16_t startAddress = StartAddress(addressText);
+    const core::Outcome outcome = RunBusCommand(
+        [&](core::TransferEngine& engine) {
+            return core::EepromRead(engine, baseSlaveAddress, typeIndex, startAddress, destination.get(), length);
+        },
+        std::chrono::microseconds(0));
+    if (outcome != core::Outcome::Completed) return;
 
     ShowReadData(destination.get(), length);
 }
@@ -63,20 +65,15 @@ void TMainForm::EepromWrite() {
         return;
     }
 
-    const std::uint8_t* sendBuffer = MyMemo1->GetBuf();
-    const std::vector<eeprom::Request> plan = eeprom::PlanWrite(
-        settings.slaveAddress, ComboBox1->currentIndex(), StartAddress(addressText), static_cast<std::uint32_t>(bufferBytes));
-    // Two address bytes and one write page at most.
-    std::uint8_t frame[2 + eeprom::kMaxWritePageBytes];
-    std::uint32_t written = 0;
-    for (const eeprom::Request& request : plan) {
-        std::copy(request.addressBytes, request.addressBytes + request.addressByteCount, frame);
-        std::copy(sendBuffer + request.dataOffset, sendBuffer + request.dataOffset + request.dataBytes,
-                  frame + request.addressByteCount);
-        if (!TransferWrite(request.slaveAddress, frame,
-                           static_cast<std::uint16_t>(request.addressByteCount + request.dataBytes)))
-            return;
-        written += request.dataBytes;
-    }
-    AddLog(QString::asprintf("成功写入%d字节!", static_cast<int>(written)), clBlue);
+    // The send buffer as it is now: a copy, so that nothing done to the view meanwhile reaches the part.
+    const std::vector<std::uint8_t> data(MyMemo1->GetBuf(), MyMemo1->GetBuf() + bufferBytes);
+    const std::uint8_t baseSlaveAddress = settings.slaveAddress;
+    const int typeIndex = ComboBox1->currentIndex();
+    const std::uint16_t startAddress = StartAddress(addressText);
+    RunBusCommand(
+        [&](core::TransferEngine& engine) {
+            return core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(),
+                                     static_cast<std::uint32_t>(data.size()));
+        },
+        std::chrono::microseconds(0));
 }

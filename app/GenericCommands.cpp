@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/HexText.h"
+#include "components/HexText.h"
 #include "components/MyMemo.h"
+#include "core/CommandProgress.h"
+#include "core/GenericCommands.h"
 #include "components/hexEdit.h"
 #include "platform/StrToInt.h"
 
@@ -56,10 +58,16 @@ void TMainForm::Button4Click() {
     std::uint8_t parameterBytes[HID_SMBUS_MAX_TARGET_ADDRESS] = {};
     if (parameterCount != 0)
         HexTextToBytes(parameterText.constData(), static_cast<unsigned>(parameterText.size()), parameterBytes);
+    const std::vector<std::uint8_t> parameters(parameterBytes, parameterBytes + parameterCount);
+    const std::uint8_t slaveAddress = settings.slaveAddress;
 
-    if (!TransferRead(settings.slaveAddress, destination.data(), static_cast<std::uint16_t>(length),
-                      static_cast<std::uint8_t>(parameterCount), parameterBytes))
-        return;
+    const core::Outcome outcome = RunBusCommand(
+        [&](core::TransferEngine& engine) {
+            return core::GenericRead(engine, slaveAddress, parameters, destination.data(),
+                                     static_cast<std::uint16_t>(length));
+        },
+        std::chrono::microseconds(0));
+    if (outcome != core::Outcome::Completed) return;
 
     ShowReadData(destination.data(), length);
 }
@@ -82,7 +90,7 @@ bool TMainForm::ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length) 
 void TMainForm::ShowReadData(const std::uint8_t* bytes, std::uint32_t length) {
     MyMemo2->AddBuf(bytes, length);
     Label35->setText(QString::asprintf("%06lu", static_cast<unsigned long>(MyMemo2->GetBufSize())));
-    AddLog(QString::asprintf("成功读入%d字节!", static_cast<int>(length)), clBlue);
+    AddLog(QString::fromStdString(core::ReadSummaryLine(length)), clBlue);
     MyMemo2->ScrollToBottom();
 }
 
@@ -117,26 +125,31 @@ void TMainForm::Button5Click() {
         return;
     }
 
-    std::uint8_t frame[kMaxWriteFrameBytes] = {};
+    std::uint8_t parameterBytes[kMaxWriteFrameBytes] = {};
     if (parameterCount != 0)
-        HexTextToBytes(parameterText.constData(), static_cast<unsigned>(parameterText.size()), frame);
+        HexTextToBytes(parameterText.constData(), static_cast<unsigned>(parameterText.size()), parameterBytes);
 
     if (bufferBytes == 0) {
         // The parameter bytes alone, for example a register pointer.
-        TransferWrite(settings.slaveAddress, frame, static_cast<std::uint16_t>(parameterCount));
+        TransferWrite(settings.slaveAddress, parameterBytes, static_cast<std::uint16_t>(parameterCount));
         return;
     }
 
-    const std::uint8_t* sendBuffer = MyMemo1->GetBuf();
+    // The write sends the send buffer as it is now: a copy, so that nothing done to the view meanwhile
+    // reaches the bus or leaves the command holding a stale pointer.
+    const std::vector<std::uint8_t> data(MyMemo1->GetBuf(), MyMemo1->GetBuf() + bufferBytes);
+    const std::vector<std::uint8_t> parameters(parameterBytes, parameterBytes + parameterCount);
+    const std::uint8_t slaveAddress = settings.slaveAddress;
+    std::uint32_t sentBytes = 0;
     sentCount = 0;
-    while (sentCount < bufferBytes) {
-        const auto n = static_cast<unsigned>(std::min<unsigned long>(chunkBytes, bufferBytes - sentCount));
-        std::copy(sendBuffer + sentCount, sendBuffer + sentCount + n, frame + parameterCount);
-        if (!TransferWrite(settings.slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n))) return;
-        sentCount += n;
-    }
-    AddLog(QString::asprintf("成功写入%d字节!", static_cast<int>(sentCount)), clBlue);
-    sentCount = 0;
+    const core::Outcome outcome = RunBusCommand(
+        [&](core::TransferEngine& engine) {
+            return core::GenericWrite(engine, slaveAddress, parameters, data.data(), data.size(), chunkBytes,
+                                      sentBytes);
+        },
+        std::chrono::microseconds(0));
+    // After a failure the count of the chunks that went out stays until the next write or a clear.
+    sentCount = outcome == core::Outcome::Completed ? 0 : sentBytes;
 }
 
 void TMainForm::N1Click() { Button5Click(); }

@@ -18,7 +18,7 @@
 
 #include "app/StatusBar.h"
 #include "components/MyMemo.h"
-#include "dialogs/CaptionedGroupBox.h"
+#include "components/CaptionedGroupBox.h"
 #include "components/hexEdit.h"
 #include "platform/FileDialog.h"
 
@@ -33,7 +33,7 @@ Widget* place(Widget* widget, int left, int top, int width, int height) {
 // The frame line runs through the caption, as in the dialogs, so that the first row of controls (placed a
 // few pixels below the group's top) sits inside the frame.
 QGroupBox* groupBox(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
-    return place(new dialogs::CaptionedGroupBox(caption, parent), left, top, width, height);
+    return place(new components::CaptionedGroupBox(caption, parent), left, top, width, height);
 }
 
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {

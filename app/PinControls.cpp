@@ -5,7 +5,7 @@
 #include <QByteArray>
 #include <QCheckBox>
 
-#include "app/HexText.h"
+#include "components/HexText.h"
 #include "components/hexEdit.h"
 
 namespace {

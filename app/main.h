@@ -6,11 +6,16 @@
 
 #include <QColor>
 #include <QWidget>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "adapter/AdapterSettings.h"
 #include "adapter/HidSmbus.h"
+#include "core/AdapterSession.h"
+#include "core/Reporting.h"
 #include "platform/DeviceNotify.h"
 
 class QCheckBox;
@@ -29,11 +34,10 @@ class THexEdit;
 class TMyMemo;
 class TStatusBar;
 class TFileDialog;
-
-// 0x00BBGGRR, as the log's callers pass it.
-using TColor = std::uint32_t;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clRed = 0x0000FF;
+namespace core {
+class TransferEngine;
+enum class Outcome;
+}  // namespace core
 
 // The colour of a log line as the screen paints it (red in the lowest byte of a TColor).
 inline QColor TColorToQColor(TColor color) {
@@ -121,6 +125,9 @@ public:
     bool polling = false;
     HID_SMBUS_DEVICE deviceHandle = 0;
     AdapterSettings settings{};
+    // The bus settings the open bridge last accepted (empty since the open until it accepts some): what it
+    // runs with, whatever the record says after a refused change. The transfer engine's bounds use them.
+    std::optional<AdapterSettings> acceptedSettings;
     std::uint32_t sentCount = 0;
     platform::HDEVNOTIFY notifyHandle = 0;
     bool pollingPeriodErrorShown = false;  // an unusable period while polling is reported once
@@ -143,6 +150,13 @@ public:
                       std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
     void EepromRead();
     void EepromWrite();
+    // The open adapter as the bus core sees it: handle, settings record and the accepted bus settings.
+    core::AdapterSession Session() const;
+    // Runs the bus work of one command on the bus core: job gets a transfer engine on a copy of Session()
+    // whose lines reach AddLog. expected: how long the command is likely to take (a progress bar for the
+    // long ones).
+    core::Outcome RunBusCommand(const std::function<core::Outcome(core::TransferEngine&)>& job,
+                                std::chrono::microseconds expected);
     // The read length of Edit1 (a non-number throws EConvertError); false after its red line when it is 0
     // or, taken as unsigned, above maxBytes.
     bool ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length);

@@ -25,7 +25,7 @@
 
 #include "adapter/DeviceBackend.h"
 #include "adapter/HidSmbus.h"
-#include "app/EepromPlan.h"
+#include "core/EepromPlan.h"
 #include "app/main.h"
 #include "components/MyMemo.h"
 #include "components/hexEdit.h"

@@ -12,9 +12,9 @@
 #include <exception>
 #include <utility>
 
-#include "app/HexText.h"
+#include "components/HexText.h"
 #include "components/hexEdit.h"
-#include "dialogs/CaptionedGroupBox.h"
+#include "components/CaptionedGroupBox.h"
 #include "dialogs/FormStyle.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
@@ -72,7 +72,7 @@ void TForm2::CreateControls()
     setFixedSize(489, 120);  // fixed dialog border
     dialogs::ApplyFormLook(this);
 
-    GroupBox3 = new dialogs::CaptionedGroupBox(QString::fromUtf8("I2C参数设置"), this);
+    GroupBox3 = new components::CaptionedGroupBox(QString::fromUtf8("I2C参数设置"), this);
     GroupBox3->setGeometry(8, 8, 169, 101);
     dialogs::ApplyFormLook(GroupBox3);
     StaticText6 = StaticText(GroupBox3, QString::fromUtf8("设备地址"), 23, 22, 52, 17);
@@ -89,7 +89,7 @@ void TForm2::CreateControls()
     Edit5->setMaxLength(4);
     Edit5->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), Edit5));
 
-    GroupBox7 = new dialogs::CaptionedGroupBox(QString::fromUtf8("超时设置"), this);
+    GroupBox7 = new components::CaptionedGroupBox(QString::fromUtf8("超时设置"), this);
     GroupBox7->setGeometry(195, 8, 202, 101);
     StaticText9 = StaticText(GroupBox7, QString::fromUtf8("读超时"), 16, 22, 40, 17);
     Edit6 = Edit(GroupBox7, 81, 18, 48, 21);

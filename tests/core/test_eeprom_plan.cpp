@@ -1,7 +1,7 @@
 // Request planning for 24Cxx parts: block-select bits, address bytes, page and read-request splitting.
 #include <QtTest>
 
-#include "app/EepromPlan.h"
+#include "core/EepromPlan.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/EepromPlan.h"
+#include "core/EepromPlan.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <QGroupBox>
 
-namespace dialogs {
+namespace components {
 
 class CaptionedGroupBox : public QGroupBox {
     Q_OBJECT
@@ -18,4 +18,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-}  // namespace dialogs
+}  // namespace components

@@ -1,4 +1,4 @@
-#include "app/HexText.h"
+#include "components/HexText.h"
 
 namespace {
 

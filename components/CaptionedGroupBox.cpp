@@ -1,9 +1,9 @@
-#include "dialogs/CaptionedGroupBox.h"
+#include "components/CaptionedGroupBox.h"
 
 #include <QPainter>
 #include <QRegion>
 
-namespace dialogs {
+namespace components {
 namespace {
 
 constexpr int kCaptionLeftPx = 6;     // where the caption's gap in the top line begins
@@ -39,4 +39,4 @@ void CaptionedGroupBox::paintEvent(QPaintEvent*)
     painter.drawText(captionRect, Qt::AlignCenter, caption);
 }
 
-}  // namespace dialogs
+}  // namespace components

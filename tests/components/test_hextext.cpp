@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/HexText.h"
+#include "components/HexText.h"
 
 class TestHexText : public QObject {
     Q_OBJECT

@@ -1,0 +1,55 @@
+#include "core/GenericCommands.h"
+
+#include <algorithm>
+
+#include "core/CommandProgress.h"
+#include "core/Text.h"
+
+namespace core {
+
+Outcome GenericRead(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
+                    std::uint8_t* destination, std::uint16_t count) {
+    CommandProgress progress(engine.reporter(), count);
+    if (progress.StopBeforeRequest()) return Outcome::Cancelled;
+    std::uint8_t target[HID_SMBUS_MAX_TARGET_ADDRESS] = {};
+    const std::size_t targetBytes = std::min<std::size_t>(parameterBytes.size(), sizeof target);
+    std::copy(parameterBytes.begin(), parameterBytes.begin() + long(targetBytes), target);
+    const Outcome outcome =
+        engine.Read(slaveAddress, destination, count, static_cast<std::uint8_t>(targetBytes), target);
+    progress.Continue(outcome, count);
+    return outcome;
+}
+
+Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
+                     const std::uint8_t* data, std::size_t dataBytes, std::uint16_t chunkBytes,
+                     std::uint32_t& sentBytes) {
+    std::uint8_t frame[HID_SMBUS_MAX_WRITE_REQUEST] = {};
+    const std::size_t parameterCount = std::min<std::size_t>(parameterBytes.size(), sizeof frame);
+    std::copy(parameterBytes.begin(), parameterBytes.begin() + long(parameterCount), frame);
+
+    if (dataBytes == 0) {
+        // The parameter bytes alone, for example a register pointer.
+        CommandProgress progress(engine.reporter(), parameterCount);
+        if (progress.StopBeforeRequest()) return Outcome::Cancelled;
+        const Outcome outcome = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount));
+        progress.Continue(outcome, parameterCount);
+        return outcome;
+    }
+
+    const std::size_t room = sizeof frame - parameterCount;
+    const std::size_t chunk = std::min<std::size_t>(std::max<std::uint16_t>(chunkBytes, 1), room);
+    CommandProgress progress(engine.reporter(), dataBytes);
+    sentBytes = 0;
+    while (sentBytes < dataBytes) {
+        if (progress.StopBeforeRequest()) return Outcome::Cancelled;
+        const std::size_t n = std::min<std::size_t>(chunk, dataBytes - sentBytes);
+        std::copy(data + sentBytes, data + sentBytes + n, frame + parameterCount);
+        const Outcome outcome = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n));
+        if (!progress.Continue(outcome, n)) return outcome;
+        sentBytes += static_cast<std::uint32_t>(n);
+    }
+    engine.reporter().log.AddLog(Format("成功写入%d字节!", static_cast<int>(sentBytes)), clBlue);
+    return Outcome::Completed;
+}
+
+}  // namespace core

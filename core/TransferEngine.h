@@ -1,0 +1,62 @@
+// The transfer engine: one bridge request followed to its end by status polls, with its progress and
+// errors in the log. Read and Write are the window's TransferRead and TransferWrite: the same bridge calls
+// in the same order, the same lines in the same colours; a failure writes one red line and the caller adds
+// nothing. On top of that the engine gives up on a transfer that stays in progress past
+// StuckTransferLimit ("传输超时!"), and stops at the next status poll when the reporter's cancel flag is
+// set: the bridge's transfer is cancelled and the outcome is Cancelled, with no line (the command that
+// asked for the request says what was cancelled).
+//
+//   core::TransferEngine engine(session, {log, &progress, &cancel});
+//   if (engine.Write(0xA0, frame, 3) == core::Outcome::Completed) ...
+//
+// The engine holds no state between calls; it reads the session afresh on every call. It blocks its thread
+// for the whole transfer (sleeping between polls), so a window runs it off its own thread.
+#pragma once
+
+#include <cstdint>
+
+#include "core/AdapterSession.h"
+#include "core/Reporting.h"
+#include "core/TransferTiming.h"
+
+namespace core {
+
+// How a transfer or a command ended: Failed and Cancelled have said so in the log.
+enum class Outcome { Completed, Failed, Cancelled };
+
+class TransferEngine {
+public:
+    // The session and the timing must outlive the engine; the reporter is copied (its sinks must outlive it).
+    TransferEngine(const AdapterSession& session, const Reporter& reporter,
+                   const TransferTiming& timing = DefaultTiming());
+
+    // Writes length bytes (1..61, the bridge's largest write) to the slave.
+    Outcome Write(std::uint8_t slaveAddress, const std::uint8_t* data, std::uint16_t length);
+    // Reads count bytes (1..512) into destination, after sending the first targetAddressSize bytes of
+    // targetAddress (0: a plain read, targetAddress may then be null). A failed transfer state is logged and
+    // the read still collects what the bridge delivers: only a failed call or a missing byte ends it.
+    Outcome Read(std::uint8_t slaveAddress, std::uint8_t* destination, std::uint16_t count,
+                         std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
+
+    const Reporter& reporter() const { return m_reporter; }
+    const AdapterSession& session() const { return m_session; }
+
+    static const TransferTiming& DefaultTiming();
+
+private:
+    struct Settled;
+    bool IsOpen();
+    Outcome PollUntilSettled(std::uint8_t busyDetail, std::uint64_t busBits, std::uint16_t bridgeTimeoutMs,
+                                     Settled& settled);
+    Outcome CollectReadResponse(std::uint8_t* destination, std::uint16_t count, std::uint64_t busBits,
+                                        std::uint16_t bridgeTimeoutMs);
+    std::uint16_t BridgeReadTimeoutMs() const;
+    std::uint16_t BridgeWriteTimeoutMs() const;
+    std::uint32_t BridgeBitRateHz() const;
+
+    const AdapterSession& m_session;
+    Reporter m_reporter;
+    const TransferTiming& m_timing;
+};
+
+}  // namespace core

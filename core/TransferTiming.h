@@ -1,0 +1,54 @@
+// The rhythm of the transfer engine's conversation with the bridge, as a strategy of its own: how long it
+// waits before each status request, and how long a request is therefore expected to take. The engine
+// asks its timing at every poll; another rhythm (one that asks sooner, or paces by the part's
+// acknowledgement) is another TransferTiming given to the engine, with the engine's steps unchanged.
+//
+// Also here: the bits a request puts on the bus, and the bound after which the engine calls a transfer
+// stuck, both of which depend on the bus and not on the rhythm.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "adapter/AdapterSettings.h"
+
+namespace core {
+
+class TransferTiming {
+public:
+    virtual ~TransferTiming() = default;
+    // Called after a request was accepted and after every status answer that kept the transfer waiting,
+    // before the next status request.
+    virtual void WaitBeforeStatusRequest() const = 0;
+    // How long one request of busBits on the bus is expected to take from request to its last answer.
+    virtual std::chrono::microseconds ExpectedTransferTime(std::uint64_t busBits, std::uint32_t bitRateHz) const = 0;
+};
+
+// The program's own rhythm: every status request 10 ms after the request or the previous answer.
+class OriginalTiming : public TransferTiming {
+public:
+    static constexpr std::chrono::milliseconds kPollInterval{10};
+
+    void WaitBeforeStatusRequest() const override;
+    std::chrono::microseconds ExpectedTransferTime(std::uint64_t busBits, std::uint32_t bitRateHz) const override;
+};
+
+// Bits on the bus: every byte takes 9 clocks (8 data, 1 acknowledge); each addressed phase (the write of a
+// target address, the read) adds its address byte, plus a start and a stop condition.
+std::uint64_t BusBits(std::uint32_t writeBytes, std::uint32_t readBytes, std::uint32_t phases);
+std::chrono::microseconds BusTime(std::uint64_t busBits, std::uint32_t bitRateHz);
+
+// The bridge takes time-outs of 0 (none) to this many ms.
+constexpr std::uint16_t kBridgeMaxTimeoutMs = 1000;
+// What the engine waits beyond the bridge's own time-out and the bus time before it calls a transfer
+// stuck (and the least it waits when the bridge has no time-out): room for USB, polls and a busy machine.
+constexpr std::chrono::milliseconds kStuckTransferMargin{500};
+
+// How long a transfer may stay in progress, or its read response keep the engine waiting, before the
+// engine gives up: the time-out the bridge is running with (the last one it accepted, at most its 1000 ms
+// maximum; the maximum when it accepted none) plus the bus time at the bit rate it is running with, plus
+// kStuckTransferMargin. bridgeTimeoutMs selects the read or the write time-out of the settings.
+std::chrono::milliseconds StuckTransferLimit(std::uint16_t bridgeTimeoutMs, std::uint64_t busBits,
+                                             std::uint32_t bitRateHz);
+
+}  // namespace core

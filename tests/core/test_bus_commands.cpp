@@ -1,0 +1,307 @@
+// The bus core on the simulated bridge, without any window: the lines the generic and EEPROM commands
+// leave, the progress they report, a cancel at a chosen request and at a chosen status poll, the adapter
+// unplugged in the middle of a command, and the bound on a transfer the bridge never finishes.
+#include <QtTest>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adapter/DeviceBackend.h"
+#include "adapter/HidSmbus.h"
+#include "core/CommandProgress.h"
+#include "core/EepromCommands.h"
+#include "core/GenericCommands.h"
+#include "core/TransferEngine.h"
+#include "sim/SimBackend.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+constexpr int k24C04 = 2;
+constexpr int k24C256 = 8;
+
+// Every line as "B text" (blue) or "R text" (red); after each line the hook, if any, sees its text.
+class RecordingLog : public core::LogSink {
+public:
+    void AddLog(const std::string& text, TColor color) override {
+        lines << (color == clBlue ? QStringLiteral("B ") : color == clRed ? QStringLiteral("R ") : QStringLiteral("? ")) +
+                     QString::fromStdString(text);
+        if (hook) hook(QString::fromStdString(text));
+    }
+    QStringList lines;
+    std::function<void(const QString&)> hook;
+};
+
+class RecordingProgress : public core::ProgressSink {
+public:
+    void Progress(std::uint64_t doneBytes, std::uint64_t totalBytes) override { calls.push_back({doneBytes, totalBytes}); }
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
+};
+
+Bytes Noise(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
+    return bytes;
+}
+
+// A simulated adapter with a 24C04 at 0xA0, a 24C256 at 0xA8 and a register device at 0x90, opened and
+// given the default bus settings, as the window leaves it after a connect.
+struct Bench {
+    Bench() : backend(std::make_shared<sim::SimBackend>()) {
+        backend->setUsbFrameTime(std::chrono::microseconds(0));
+        adapter = &backend->plug(u"CORE01");
+        small = std::make_shared<sim::SimEeprom>(k24C04, 0xA0);
+        large = std::make_shared<sim::SimEeprom>(k24C256, 0xA8);
+        registers = std::make_shared<sim::SimRegisterDevice>(0x90);
+        adapter->addSlave(small);
+        adapter->addSlave(large);
+        adapter->addSlave(registers);
+        adapter::SetDeviceBackend(backend);
+        if (HidSmbus_Open(&session.handle, 0, MERIVAX_VID, MERIVAX_PID) != HID_SMBUS_SUCCESS) qFatal("cannot open");
+        SetDefaultBusSettings(session.settings);
+        const AdapterSettings& s = session.settings;
+        HidSmbus_SetSmbusConfig(session.handle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout,
+                                s.readTimeout, s.sclLowTimeout, s.transferRetries);
+        session.accepted = session.settings;
+        adapter->clearBusLog();
+    }
+    ~Bench() {
+        HidSmbus_Close(session.handle);
+        adapter::SetDeviceBackend(nullptr);
+    }
+    core::Reporter reporter() { return core::Reporter{log, &progress, &cancel}; }
+
+    std::shared_ptr<sim::SimBackend> backend;
+    sim::SimAdapter* adapter = nullptr;
+    std::shared_ptr<sim::SimEeprom> small;
+    std::shared_ptr<sim::SimEeprom> large;
+    std::shared_ptr<sim::SimRegisterDevice> registers;
+    core::AdapterSession session;
+    RecordingLog log;
+    RecordingProgress progress;
+    core::CancelFlag cancel;
+};
+
+QStringList Repeat(const QStringList& lines, int times) {
+    QStringList all;
+    for (int i = 0; i < times; ++i) all << lines;
+    return all;
+}
+
+// Sets the cancel flag when the log shows `text` for the nth time.
+std::function<void(const QString&)> CancelAt(core::CancelFlag& cancel, const QString& text, int nth) {
+    auto seen = std::make_shared<int>(0);
+    return [&cancel, text, nth, seen](const QString& line) {
+        if (line.startsWith(text) && ++*seen == nth) cancel.Cancel();
+    };
+}
+
+}  // namespace
+
+class BusCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The lines of each command as the window has always logged them; the part or the slave ends up
+    // holding what was written and the destination what was read.
+    void logSequences() {
+        Bench bench;
+        core::TransferEngine engine(bench.session, bench.reporter());
+        const QString written = u"B 正在执行写..."_qs;
+        const QString reading = u"B 正在执行读..."_qs;
+
+        // 24C04, 20 bytes from 0xF8: 8 bytes to the end of the page, then 12 in the next block.
+        const Bytes data = Noise(20);
+        QCOMPARE(core::EepromWrite(engine, 0xA0, k24C04, 0xF8, data.data(), 20), core::Outcome::Completed);
+        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节9"_qs, written,
+                                               u"B 写成功! 重试次数0 写字节13"_qs, u"B 成功写入20字节!"_qs}));
+        QVERIFY(std::equal(data.begin(), data.end(), bench.small->memory().begin() + 0xF8));
+
+        // 24C256, 1300 bytes from 0: requests of 512, 512 and 276 bytes, collected 61 bytes at a time.
+        bench.log.lines.clear();
+        std::copy(data.begin(), data.end(), bench.large->memory().begin() + 1000);
+        Bytes destination(1300);
+        QCOMPARE(core::EepromRead(engine, 0xA8, k24C256, 0, destination.data(), 1300), core::Outcome::Completed);
+        const QStringList full = QStringList{reading, u"B 读完成! 重试次数0 读字节512"_qs} +
+                                 Repeat({u"B 读取61字节"_qs}, 8) + QStringList{u"B 读取24字节"_qs};
+        const QStringList last = QStringList{reading, u"B 读完成! 重试次数0 读字节276"_qs} +
+                                 Repeat({u"B 读取61字节"_qs}, 4) + QStringList{u"B 读取32字节"_qs};
+        QCOMPARE(bench.log.lines, full + full + last);
+        QVERIFY(std::equal(destination.begin(), destination.end(), bench.large->memory().begin()));
+
+        // Generic write of 100 bytes behind one parameter byte, in chunks of 8: 13 frames, then the summary.
+        bench.log.lines.clear();
+        std::uint32_t sent = 0;
+        const Bytes block = Noise(100);
+        const Bytes parameter{0x00};
+        QCOMPARE(core::GenericWrite(engine, 0x90, parameter, block.data(), 100, 8, sent), core::Outcome::Completed);
+        QCOMPARE(sent, 100u);
+        const QStringList chunks = Repeat({written, u"B 写成功! 重试次数0 写字节9"_qs}, 12) +
+                                   QStringList{written, u"B 写成功! 重试次数0 写字节5"_qs, u"B 成功写入100字节!"_qs};
+        QCOMPARE(bench.log.lines, chunks);
+
+        // Generic read of 16 bytes from register 0x20: one request, no summary (the caller stores, then logs).
+        bench.log.lines.clear();
+        Bytes registers(16);
+        const Bytes registerAddress{0x20};
+        QCOMPARE(core::GenericRead(engine, 0x90, registerAddress, registers.data(), 16), core::Outcome::Completed);
+        QCOMPARE(bench.log.lines, (QStringList{reading, u"B 读完成! 重试次数0 读字节16"_qs, u"B 读取16字节"_qs}));
+        QVERIFY(std::equal(registers.begin(), registers.end(), bench.registers->registers().begin() + 0x20));
+
+        // The parameter bytes alone: one frame, no summary.
+        bench.log.lines.clear();
+        const Bytes pointer{0x00, 0x10};
+        QCOMPARE(core::GenericWrite(engine, 0x90, pointer, nullptr, 0, 0, sent), core::Outcome::Completed);
+        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节2"_qs}));
+    }
+
+    // Progress starts at 0 of the total, grows with every request and ends at the total.
+    void progressReachesTotal_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("write, unaligned start") << true << 0x10 << 100 << 4;
+        QTest::newRow("read of three requests") << false << 0 << 1300 << 3;
+    }
+    void progressReachesTotal() {
+        QFETCH(bool, write);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        QFETCH(int, requests);
+        Bench bench;
+        core::TransferEngine engine(bench.session, bench.reporter());
+        Bytes bytes = Noise(std::size_t(length));
+        const core::Outcome outcome =
+            write ? core::EepromWrite(engine, 0xA8, k24C256, std::uint16_t(start), bytes.data(), std::uint32_t(length))
+                  : core::EepromRead(engine, 0xA8, k24C256, std::uint16_t(start), bytes.data(), std::uint32_t(length));
+        QCOMPARE(outcome, core::Outcome::Completed);
+        const auto& calls = bench.progress.calls;
+        QCOMPARE(int(calls.size()), requests + 1);
+        QCOMPARE(calls.front().first, 0ull);
+        QCOMPARE(calls.back().first, std::uint64_t(length));
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            QCOMPARE(calls[i].second, std::uint64_t(length));
+            if (i > 0) QVERIFY(calls[i].first > calls[i - 1].first);
+        }
+    }
+
+    // A cancel seen before a request stops the command there: the requests before it went out, the cancel
+    // line tells their bytes, and there is no summary. A cancel seen at a status poll cancels the bridge's
+    // transfer of that request, which does not count as done.
+    void cancel_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("cancelAfter");  // the line whose nth appearance sets the flag
+        QTest::addColumn<int>("nth");
+        QTest::addColumn<int>("busRequests");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("write, before the fourth request")
+            << true << u"写成功!"_qs << 3 << 3 << u"R 操作已取消! 已完成96字节, 共256字节"_qs;
+        QTest::newRow("write, at a poll of the fourth request")
+            << true << u"正在执行写..."_qs << 4 << 4 << u"R 操作已取消! 已完成96字节, 共256字节"_qs;
+        QTest::newRow("read, before the second request")
+            << false << u"读取24字节"_qs << 1 << 1 << u"R 操作已取消! 已完成512字节, 共1024字节"_qs;
+        QTest::newRow("read, at a poll of the second request")
+            << false << u"正在执行读..."_qs << 2 << 2 << u"R 操作已取消! 已完成512字节, 共1024字节"_qs;
+    }
+    void cancel() {
+        QFETCH(bool, write);
+        QFETCH(QString, cancelAfter);
+        QFETCH(int, nth);
+        QFETCH(int, busRequests);
+        QFETCH(QString, lastLine);
+        Bench bench;
+        core::TransferEngine engine(bench.session, bench.reporter());
+        bench.log.hook = CancelAt(bench.cancel, cancelAfter, nth);
+        Bytes bytes = Noise(write ? 256 : 1024);
+        const core::Outcome outcome =
+            write ? core::EepromWrite(engine, 0xA8, k24C256, 0, bytes.data(), 256)
+                  : core::EepromRead(engine, 0xA8, k24C256, 0, bytes.data(), 1024);
+        QCOMPARE(outcome, core::Outcome::Cancelled);
+        QCOMPARE(bench.log.lines.last(), lastLine);
+        QCOMPARE(bench.log.lines.filter(u"操作已取消"_qs).size(), 1);
+        QVERIFY(bench.log.lines.filter(u"成功写入"_qs).isEmpty());
+        QCOMPARE(int(bench.adapter->busLog().size()), busRequests);
+        // Cancelled before its request, the fourth page never reached the part.
+        if (write && busRequests == 3) QCOMPARE(bench.large->memory()[96], std::uint8_t(0xFF));
+        QVERIFY(bench.progress.calls.back().first < bench.progress.calls.back().second);
+    }
+
+    // The adapter goes away while a request is on the bus: the next bridge call fails with its red line and
+    // the command ends there, without a summary and without hanging.
+    void unplugMidCommand() {
+        Bench bench;
+        core::TransferEngine engine(bench.session, bench.reporter());
+        auto seen = std::make_shared<int>(0);
+        bench.log.hook = [&bench, seen](const QString& line) {
+            if (line.startsWith(u"正在执行写..."_qs) && ++*seen == 2) bench.backend->unplug(*bench.adapter);
+        };
+        const Bytes data = Noise(256);
+        QCOMPARE(core::EepromWrite(engine, 0xA8, k24C256, 0, data.data(), 256), core::Outcome::Failed);
+        QCOMPARE(bench.log.lines.mid(2), (QStringList{u"B 正在执行写..."_qs, u"R 设备端口"_qs}));
+        QCOMPARE(bench.adapter->busLog().size(), std::size_t(2));
+
+        // Whatever comes next fails at its first call, with the same line.
+        bench.log.lines.clear();
+        Bytes destination(16);
+        QCOMPARE(core::GenericRead(engine, 0x90, Bytes{0x00}, destination.data(), 16), core::Outcome::Failed);
+        QCOMPARE(bench.log.lines, (QStringList{u"R 设备端口"_qs}));
+    }
+
+    // How long the engine waits for a transfer the bridge keeps in progress: the time-out the bridge runs
+    // with (never above its 1000 ms maximum), the bus time, and the margin.
+    void stuckTransferLimit_data() {
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<int>("bitRateHz");
+        QTest::addColumn<int>("limitMs");
+        // 16 bytes after one address byte: 9 * (1 + 16 + 2) + 4 = 175 bits.
+        QTest::newRow("no time-out, 100 kHz") << 0 << 100000 << 2 + 500;
+        QTest::newRow("250 ms") << 250 << 100000 << 250 + 2 + 500;
+        QTest::newRow("the bridge's maximum") << 1000 << 100000 << 1000 + 2 + 500;
+        QTest::newRow("beyond the maximum") << 65535 << 100000 << 1000 + 2 + 500;
+        QTest::newRow("slow bus") << 0 << 10000 << 18 + 500;
+    }
+    void stuckTransferLimit() {
+        QFETCH(int, timeoutMs);
+        QFETCH(int, bitRateHz);
+        QFETCH(int, limitMs);
+        QCOMPARE(core::BusBits(1, 16, 2), std::uint64_t(175));
+        QCOMPARE(core::StuckTransferLimit(std::uint16_t(timeoutMs), 175, std::uint32_t(bitRateHz)).count(),
+                 std::int64_t(limitMs));
+    }
+
+    // The record asks for a read time-out of 65535 ms, which the bridge refused: it runs with the 0 it
+    // accepted before, so a stalled read ends after the margin and the bus time, not after 65535 ms. With
+    // no accepted settings at all the engine allows for the bridge's maximum.
+    void stalledReadAfterRefusedTimeout_data() {
+        QTest::addColumn<bool>("acceptedAny");
+        QTest::addColumn<int>("boundMs");
+        QTest::newRow("accepted 0, record 65535") << true << 500 + 2;
+        QTest::newRow("none accepted") << false << 1000 + 500 + 2;
+    }
+    void stalledReadAfterRefusedTimeout() {
+        QFETCH(bool, acceptedAny);
+        QFETCH(int, boundMs);
+        Bench bench;
+        bench.session.settings.readTimeout = 65535;
+        QCOMPARE(HidSmbus_SetSmbusConfig(bench.session.handle, 100000, 0xA0, 0, 0, 65535, 0, 0),
+                 HID_SMBUS_INVALID_PARAMETER);
+        if (!acceptedAny) bench.session.accepted.reset();
+        bench.adapter->stallTransfers(true);
+        core::TransferEngine engine(bench.session, bench.reporter());
+        Bytes destination(16);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QCOMPARE(core::GenericRead(engine, 0x90, Bytes{0x00}, destination.data(), 16), core::Outcome::Failed);
+        const qint64 tookMs = elapsed.elapsed();
+        QCOMPARE(bench.log.lines, (QStringList{u"B 正在执行读..."_qs, u"R 传输超时!"_qs}));
+        // At least the bound; at most the bound and one poll, with room for a loaded machine.
+        QVERIFY2(tookMs >= boundMs && tookMs < boundMs + 1000, qPrintable(QString::number(tookMs)));
+    }
+};
+
+QTEST_GUILESS_MAIN(BusCommandsTest)
+#include "test_bus_commands.moc"

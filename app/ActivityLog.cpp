@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QLocale>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -13,6 +12,7 @@
 
 #include "platform/CodePage.h"
 #include "platform/FileDialog.h"
+#include "platform/FileSave.h"
 
 namespace {
 
@@ -77,8 +77,6 @@ void TMainForm::Save2Click() {
     }
     const QByteArray bytes = platform::toAnsi(text);
 
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-    if (!written)
+    if (!platform::SaveFileContent(fileName, bytes))
         AddLog(u"导出信息失败: "_qs + fileName, clRed);
 }

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +14,7 @@
 
 #include "components/MemoRowText.h"
 #include "platform/CodePage.h"
+#include "platform/FileSave.h"
 
 // While alive, text changes made by the memo itself do not raise OnChange on their own; the memo raises
 // it once, where the content as a whole has changed.
@@ -207,16 +207,8 @@ bool TMyMemo::LoadFromFile(const QString& fileName) {
 }
 
 bool TMyMemo::SaveToFile(const QString& fileName) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (FBufSize) {
-        const auto size = static_cast<qint64>(FBufSize);
-        if (file.write(reinterpret_cast<const char*>(FBuf.get()), size) != size) {
-            file.cancelWriting();
-            return false;
-        }
-    }
-    return file.commit();
+    return platform::SaveFileContent(
+        fileName, QByteArrayView(reinterpret_cast<const char*>(FBuf.get()), static_cast<qsizetype>(FBufSize)));
 }
 
 void TMyMemo::ScrollToBottom() {

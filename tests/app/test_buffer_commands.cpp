@@ -7,7 +7,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <unistd.h>
 
 #include "components/MyMemo.h"
 #include "support/AppFixture.h"
@@ -77,7 +76,6 @@ private slots:
     void savedFileLoadsBack_data();
     void savedFileLoadsBack();
     void unwritablePlaceLogsAndKeepsExisting();
-    void failedSaveOverAFileLogsAndKeepsIt_data();
     void failedSaveOverAFileLogsAndKeepsIt();
     void cancelledDialogsChangeNothing();
     void countersFollowTheBuffers();
@@ -262,20 +260,10 @@ void BufferCommandsTest::unwritablePlaceLogsAndKeepsExisting()
     QCOMPARE(bytesOf(*form.MyMemo2), sampleBytes(10));
 }
 
-void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt_data()
-{
-    QTest::addColumn<bool>("readOnlyFolder");  // else the file may not grow past 4 KiB
-    QTest::newRow("read-only folder") << true;
-    QTest::newRow("writing fails part-way") << false;
-}
-
+// The write fails part-way (the file may not grow past 4 KiB, as on a full disk, for root too): the old file
+// is kept, since the save went to a new file beside it.
 void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt()
 {
-    QFETCH(bool, readOnlyFolder);
-    if (readOnlyFolder && geteuid() == 0) {
-        QSKIP("root writes into folders without write permission");
-    }
-
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("data.bin"));
@@ -286,12 +274,7 @@ void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt()
     setBytes(*form.MyMemo2, sampleBytes(64 * 1024));
     app.takeNewLog();
     app.answerNextFileDialog(path);
-
-    if (readOnlyFolder) {
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner));
-        form.Button14Click();
-        QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    } else {
+    {
         memotest::FileSizeLimit limit(4096);
         QVERIFY(limit.isSet());
         form.Button14Click();

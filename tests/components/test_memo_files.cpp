@@ -5,11 +5,11 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <unistd.h>
 
 #include "components/MyMemo.h"
 #include "support/FileSizeLimit.h"
 #include "support/MemoBytes.h"
+#include "tests/platform/support/UnprivilegedRun.h"
 
 using memotest::Add;
 using memotest::BufferOf;
@@ -124,27 +124,35 @@ void TestMemoFiles::failedSaveReportsAndKeepsTheFile() {
     QVERIFY(WriteFile(plainFile, QByteArray("keep")));
     QVERIFY(!memo.SaveToFile(plainFile + QStringLiteral("/data.bin")));
     QCOMPARE(ReadFile(plainFile), QByteArray("keep"));
-
-    // An existing file in a folder where no new file can be made, even by root: the save is refused and
-    // the file stays as it was.
-    const QString comm = QStringLiteral("/proc/self/comm");
-    const QByteArray before = ReadFile(comm);
-    QVERIFY(!memo.SaveToFile(comm));
-    QCOMPARE(ReadFile(comm), before);
 }
 
+// The folder takes no new file, but the file is the user's: it is written in place.
 void TestMemoFiles::saveIntoAReadOnlyFolder() {
-    if (geteuid() == 0) QSKIP("root writes into folders without write permission; covered by failedSaveReportsAndKeepsTheFile");
+    if (testrun::isUnprivilegedChild()) {
+        TMyMemo memo;
+        Add(memo, QByteArray("new content"));
+        QVERIFY(memo.SaveToFile(QDir(testrun::childFolder()).filePath(QStringLiteral("data.bin"))));
+        return;
+    }
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("data.bin"));
-    QVERIFY(WriteFile(path, QByteArray("keep")));
-    QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
-    TMyMemo memo;
-    Add(memo, QByteArray("new content"));
-    const bool saved = memo.SaveToFile(path);
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QVERIFY(!saved);
-    QCOMPARE(ReadFile(path), QByteArray("keep"));
+    QVERIFY(WriteFile(path, QByteArray("old, longer content")));
+    if (testrun::runningAsRoot()) {
+        QVERIFY(testrun::handToNobody(path));
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                         QFile::ReadOther | QFile::ExeOther));
+        QString output;
+        QVERIFY2(testrun::rerunAsNobody(folder.path(), output), qPrintable(output));
+    } else {
+        QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::ExeOwner));
+        TMyMemo memo;
+        Add(memo, QByteArray("new content"));
+        const bool saved = memo.SaveToFile(path);
+        QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(saved);
+    }
+    QCOMPARE(ReadFile(path), QByteArray("new content"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("data.bin")});
 }
 
 void TestMemoFiles::saveFailingPartWayKeepsTheFile() {

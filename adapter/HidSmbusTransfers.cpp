@@ -1,6 +1,5 @@
 // Bus transfers: read, address-then-read and write requests, their status, and collecting read data.
 #include <algorithm>
-#include <cstring>
 
 #include "adapter/HidSmbus.h"
 #include "adapter/Reports.h"
@@ -81,7 +80,8 @@ HID_SMBUS_STATUS HidSmbus_GetReadResponse(HID_SMBUS_DEVICE device, std::uint8_t*
         if (!response) return HID_SMBUS_READ_ERROR;
 
         const std::size_t copied = std::min<std::size_t>(response->data.size(), bufferSize);
-        std::memcpy(buffer, response->data.data(), copied);
+        // std::copy, not memcpy: an empty response's data() may be null, which memcpy must not be given.
+        std::copy(response->data.begin(), response->data.begin() + static_cast<long>(copied), buffer);
         *status = response->status;
         *numBytesRead = static_cast<std::uint8_t>(copied);
         // What did not fit stays first in line for the next call instead of being lost.

@@ -2,6 +2,7 @@
 // the answers they read, the requests they refuse, and how they match answers to requests.
 #include <QtTest>
 
+#include <cstring>
 #include <functional>
 
 #include "adapter/BridgeSession.h"
@@ -52,6 +53,7 @@ private slots:
     void matchesTheStatusAnswerByReportId_data();
     void matchesTheStatusAnswerByReportId();
     void keepsReadDataThatDidNotFitTheBuffer();
+    void emptyReadResponseGivesNoBytes();
     void newTransferDropsReadDataOfTheLastOne_data();
     void newTransferDropsReadDataOfTheLastOne();
     void silentDeviceTimesOut_data();
@@ -309,6 +311,17 @@ void TestTransfers::keepsReadDataThatDidNotFitTheBuffer() {
     }
     QCOMPARE(pieces, (std::vector<int>{8, 8, 4, 1}));
     QCOMPARE(received.toHex(), QByteArray("000102030405060708090a0b0c0d0e0f10111213ff"));
+}
+
+void TestTransfers::emptyReadResponseGivesNoBytes() {
+    bridge_.device->inputReports.push_back(interruptReport("130300"));  // status 3, no data
+    std::uint8_t status = 0, count = 99;
+    std::uint8_t buffer[61];
+    std::memset(buffer, 0xEE, sizeof buffer);
+    QCOMPARE(HidSmbus_GetReadResponse(bridge_.handle, &status, buffer, sizeof buffer, &count), HID_SMBUS_SUCCESS);
+    QCOMPARE(status, 3);
+    QCOMPARE(count, 0);
+    QCOMPARE(QByteArray(reinterpret_cast<const char*>(buffer), sizeof buffer), QByteArray(sizeof buffer, '\xEE'));
 }
 
 void TestTransfers::newTransferDropsReadDataOfTheLastOne_data() {

@@ -9,8 +9,9 @@ std::optional<QString> showQtFileDialog(const platform::FileDialogRequest& reque
     QFileDialog dialog(request.parent);
     dialog.setAcceptMode(request.kind == TFileDialog::Kind::Save ? QFileDialog::AcceptSave
                                                                  : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.kind == TFileDialog::Kind::Save ? QFileDialog::AnyFile
-                                                               : QFileDialog::ExistingFile);
+    // Open as well as save: a name that does not exist is the caller's to refuse (the class library's
+    // dialogs let it through unless told otherwise).
+    dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     if (!request.qtFilters.isEmpty()) {
         dialog.setNameFilters(request.qtFilters);
@@ -30,7 +31,7 @@ platform::FileDialogPresenter& presenter() {
 
 }  // namespace
 
-TFileDialog::TFileDialog(Kind kind, QWidget* parent) : m_kind(kind), m_parent(parent) {}
+TFileDialog::TFileDialog(Kind kind, QWidget* parent) : QObject(parent), m_kind(kind), m_parent(parent) {}
 
 QStringList TFileDialog::qtFilters(const QString& filter) {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));

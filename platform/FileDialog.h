@@ -1,8 +1,10 @@
 // Open and save file dialogs in the manner of the class library's: set Filter ("text|pattern|text|pattern"),
 // call Execute(), read FileName. Behind it sits a presenter, by default a QFileDialog; a caller without a
 // user at the screen (an automated run) installs its own presenter to answer the dialogs.
+// A dialog is a component of its owner, the parent widget, and is freed with it.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +12,9 @@
 
 class QWidget;
 
-class TFileDialog {
+class TFileDialog : public QObject {
+    Q_OBJECT
+
 public:
     enum class Kind { Open, Save };
     enum Option : unsigned {

@@ -2,11 +2,15 @@
 // Every operation returns a status byte (HID_SMBUS_SUCCESS = 0). Handles are opaque 32-bit values.
 //
 // Rules common to the operations:
-// - An unknown, closed or reset handle gives HID_SMBUS_INVALID_HANDLE; 0 is never a handle.
-// - Arguments are checked before anything is sent: a null pointer gives HID_SMBUS_INVALID_PARAMETER, a byte
+// - 0 is never a handle. An operation on a device looks its handle up first: 0, an unknown or closed handle,
+//   and a handle whose chip was reset give HID_SMBUS_INVALID_HANDLE, whatever the other arguments are. Two
+//   operations answer otherwise: HidSmbus_Close closes a reset handle (once), and HidSmbus_IsOpened answers
+//   success with *opened = 0. HidSmbus_GetOpenedString checks its buffer before the handle.
+// - Then the arguments, before anything is sent: a null pointer gives HID_SMBUS_INVALID_PARAMETER, a byte
 //   count or target address length outside the chip's range HID_SMBUS_INVALID_REQUEST_LENGTH.
 // - Out-arguments are written only on success.
-// - A device that fails (unplugged) gives HID_SMBUS_DEVICE_IO_FAILED; its handle stays open until closed.
+// - A device that fails (unplugged) gives HID_SMBUS_DEVICE_IO_FAILED, and its handle stays in the table:
+//   HidSmbus_IsOpened says open and HidSmbus_GetOpenedString still names the device, until it is closed.
 // - An answer that does not come within 1000 ms gives HID_SMBUS_READ_TIMED_OUT; a malformed one
 //   HID_SMBUS_READ_ERROR. Answers are matched to requests by report ID, and input reports of another kind
 //   that arrive meanwhile are kept for the operation that wants them.

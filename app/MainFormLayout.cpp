@@ -58,7 +58,7 @@ QRadioButton* radioButton(QWidget* parent, const QString& caption, bool checked,
     return radio;
 }
 
-// maxLength 0: no limit of its own. digitsOnly: only 0-9 can be typed.
+// A hex view: 16 bytes a row, an 11-pixel fixed-width face, the vertical scroll bar always shown.
 TMyMemo* hexMemo(QWidget* parent, bool readOnly, int left, int top, int width, int height) {
     auto* view = place(new TMyMemo(parent), left, top, width, height);
     view->setReadOnly(readOnly);
@@ -79,6 +79,7 @@ THexEdit* hexEdit(QWidget* parent, int maxLength, int left, int top, int width, 
     return field;
 }
 
+// maxLength 0: no limit of its own. digitsOnly: only 0-9 can be typed.
 QLineEdit* edit(QWidget* parent, const QString& text, int maxLength, bool digitsOnly, int left, int top,
                 int width, int height) {
     auto* field = place(new QLineEdit(parent), left, top, width, height);

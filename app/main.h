@@ -206,7 +206,7 @@ private:
     void CreateControls();
     void ConnectHandlers();
     void PlaceBottomStrip();
-    bool formDestroyed = false;  // FormDestroy runs once, at close or at destruction
+    bool formDestroyed = false;  // FormDestroy runs once: from the destructor (closing does not run it)
 };
 
 // The one main window of the running program (assigned before the window's start-up code runs).

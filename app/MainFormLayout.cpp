@@ -21,6 +21,7 @@
 #include "components/CaptionedGroupBox.h"
 #include "components/hexEdit.h"
 #include "platform/FileDialog.h"
+#include "platform/HandlerBoundary.h"
 
 namespace {
 
@@ -245,7 +246,10 @@ void TMainForm::PlaceBottomStrip() {
     StatusBar1->setGeometry(kStatusMarginPx, kStatusMarginPx, kStatusWidthPx, kStripHeightPx - 2 * kStatusMarginPx);
 }
 
+// Every handler is connected through ConnectHandler: what one throws (a number that does not convert) is
+// shown in the error box at the handler's edge and the window carries on with the next event.
 void TMainForm::ConnectHandlers() {
+    using platform::ConnectHandler;
     const std::pair<QPushButton*, void (TMainForm::*)()> buttons[] = {
         {Button1, &TMainForm::Button1Click},   {Button2, &TMainForm::Button2Click},
         {Button3, &TMainForm::Button3Click},   {Button4, &TMainForm::Button4Click},
@@ -255,15 +259,15 @@ void TMainForm::ConnectHandlers() {
         {Button16, &TMainForm::Button16Click}, {Button17, &TMainForm::Button17Click},
     };
     for (const auto& [control, handler] : buttons)
-        connect(control, &QPushButton::clicked, this, handler);
+        ConnectHandler(control, &QPushButton::clicked, this, handler);
 
     // clicked: raised by the user's clicks only, so that the window's own updates of these boxes
     // (UpdateControlState) never reach the adapter.
-    connect(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
-    connect(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
-    connect(CheckBox4, &QCheckBox::clicked, this, &TMainForm::CheckBox4Click);
+    ConnectHandler(CheckBox2, &QCheckBox::clicked, this, &TMainForm::CheckBox2Click);
+    ConnectHandler(CheckBox3, &QCheckBox::clicked, this, &TMainForm::CheckBox3Click);
+    ConnectHandler(CheckBox4, &QCheckBox::clicked, this, &TMainForm::CheckBox4Click);
     // textEdited: the user's edits only, not the window's own setText.
-    connect(HexEdit3, &QLineEdit::textEdited, this, &TMainForm::HexEdit3Change);
+    ConnectHandler(HexEdit3, &QLineEdit::textEdited, this, &TMainForm::HexEdit3Change);
 
     const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
         {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click},
@@ -271,11 +275,11 @@ void TMainForm::ConnectHandlers() {
         {N5, &TMainForm::N5Click},       {N6, &TMainForm::N6Click},
     };
     for (const auto& [action, handler] : actions)
-        connect(action, &QAction::triggered, this, handler);
+        ConnectHandler(action, &QAction::triggered, this, handler);
 
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
-    connect(MyMemo1, &TMyMemo::OnChange, this, &TMainForm::MyMemo1Change);
-    connect(MyMemo2, &TMyMemo::OnChange, this, &TMainForm::MyMemo2Change);
+    ConnectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    ConnectHandler(MyMemo1, &TMyMemo::OnChange, this, &TMainForm::MyMemo1Change);
+    ConnectHandler(MyMemo2, &TMyMemo::OnChange, this, &TMainForm::MyMemo2Change);
 
     RichEdit1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(RichEdit1, &QWidget::customContextMenuRequested, this,

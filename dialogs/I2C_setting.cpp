@@ -18,6 +18,7 @@
 #include "dialogs/FormStyle.h"
 #include "platform/Application.h"
 #include "platform/CodePage.h"
+#include "platform/HandlerBoundary.h"
 #include "platform/Messages.h"
 #include "platform/StrToInt.h"
 
@@ -104,8 +105,8 @@ void TForm2::CreateControls()
     Button8->setGeometry(416, 24, 54, 25);
     Button1 = new QPushButton(QString::fromUtf8("取消"), this);
     Button1->setGeometry(416, 75, 54, 25);
-    connect(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
+    platform::ConnectHandler(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
+    platform::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 
     const std::pair<QWidget*, const char*> names[] = {
         {GroupBox3, "GroupBox3"},     {StaticText6, "StaticText6"}, {HexEdit3, "HexEdit3"},

@@ -26,6 +26,12 @@ namespace {
 
 // 地址输入错!
 const QByteArray kAddressError = QByteArrayLiteral("\xB5\xD8\xD6\xB7\xCA\xE4\xC8\xEB\xB4\xED!");
+// 频率输入错!
+const QByteArray kBitRateError = QByteArrayLiteral("\xC6\xB5\xC2\xCA\xCA\xE4\xC8\xEB\xB4\xED!");
+
+// The bridge takes the bit rate in Hz as an unsigned 32-bit number: the kHz entry must be at least 1 and
+// at most the largest count of thousands that fits.
+constexpr int kMaxBitRateKHz = int(UINT32_MAX / 1000u);  // 4294967
 
 QLabel* StaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
@@ -155,13 +161,20 @@ void TForm2::Button8Click()
     int transferRetries = 0;
     int readTimeout = 0;
     int writeTimeout = 0;
-    if (!ReadNumber(Edit3, bitRateKHz) || !ReadNumber(Edit5, transferRetries) || !ReadNumber(Edit6, readTimeout) ||
-        !ReadNumber(Edit4, writeTimeout))
+    if (!ReadNumber(Edit3, bitRateKHz))
+        return;
+    if (bitRateKHz < 1 || bitRateKHz > kMaxBitRateKHz) {
+        platform::ShowMessage(kBitRateError);
+        Edit3->setFocus();
+        Edit3->selectAll();
+        return;
+    }
+    if (!ReadNumber(Edit5, transferRetries) || !ReadNumber(Edit6, readTimeout) || !ReadNumber(Edit4, writeTimeout))
         return;
 
     settings.sclLowTimeout = sclLowTimeout;
     settings.slaveAddress = slaveAddress;
-    settings.bitRate = static_cast<std::uint32_t>(bitRateKHz) * 1000u;  // 32-bit, as the bridge takes it
+    settings.bitRate = static_cast<std::uint32_t>(bitRateKHz) * 1000u;  // fits: checked above
     settings.transferRetries = static_cast<std::uint16_t>(transferRetries);  // the low 16 bits
     settings.readTimeout = static_cast<std::uint16_t>(readTimeout);
     settings.writeTimeout = static_cast<std::uint16_t>(writeTimeout);

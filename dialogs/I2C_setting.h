@@ -1,6 +1,6 @@
 // The bus settings dialog: slave address, bit rate, time-outs, retries and the SCL-low time-out, edited
-// on a private copy of the settings record. Only an OK with input that converts changes the copy;
-// an input error keeps the dialog open for correction.
+// on a private copy of the settings record. Only an OK with input that converts, and a bit rate the bridge
+// can be given, changes the copy; an input error keeps the dialog open for correction.
 #pragma once
 
 #include <QDialog>

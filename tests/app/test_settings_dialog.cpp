@@ -282,6 +282,9 @@ void SettingsDialogTest::inputErrorKeepsDialogOpenAndAppliesNothing_data()
 
     QTest::newRow("address of one character") << true << "5" << QStringLiteral("地址输入错!");
     QTest::newRow("bit rate not a number") << false << "4x" << QStringLiteral("'4x' is not a valid integer value.");
+    // Neither wraps to a bit rate the bridge would be given.
+    QTest::newRow("bit rate -1 kHz") << false << "-1" << QStringLiteral("频率输入错!");
+    QTest::newRow("bit rate 4294968 kHz") << false << "4294968" << QStringLiteral("频率输入错!");
 }
 
 void SettingsDialogTest::inputErrorKeepsDialogOpenAndAppliesNothing()

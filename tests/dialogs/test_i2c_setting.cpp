@@ -80,6 +80,8 @@ private slots:
     void addressErrorKeepsDialogOpen();
     void conversionErrorKeepsDialogOpen_data();
     void conversionErrorKeepsDialogOpen();
+    void bitRateMustFitTheBridge_data();
+    void bitRateMustFitTheBridge();
     void cancelAndCloseBoxChangeNothing_data();
     void cancelAndCloseBoxChangeNothing();
     void retriesTakeDigitsOnly();
@@ -160,6 +162,8 @@ void TestI2cSetting::okApplies_data()
                                  << "addr=5E rate=50000 rd=16 wr=32 retries=12 scl=1";
     QTest::newRow("negative time-out") << "A0" << "100" << "0" << "-1" << "0" << false
                                        << "addr=A0 rate=100000 rd=65535 wr=0 retries=0 scl=0";
+    QTest::newRow("time-outs keep their low 16 bits") << "A0" << "100" << "9999" << "65536" << "131071" << false
+                                                      << "addr=A0 rate=100000 rd=0 wr=65535 retries=9999 scl=0";
 }
 
 void TestI2cSetting::okApplies()
@@ -238,6 +242,52 @@ void TestI2cSetting::conversionErrorKeepsDialogOpen()
     QTest::mouseClick(form.Button8, Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(form.Settings().slaveAddress, std::uint8_t(0xA2));
+}
+
+void TestI2cSetting::bitRateMustFitTheBridge_data()
+{
+    QTest::addColumn<QString>("kHz");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<uint>("bitRateHz");  // when accepted
+
+    QTest::newRow("-1 kHz") << "-1" << false << 0u;
+    QTest::newRow("0 kHz") << "0" << false << 0u;
+    QTest::newRow("1 kHz") << "1" << true << 1000u;
+    QTest::newRow("4294967 kHz, the largest") << "4294967" << true << 4294967000u;
+    QTest::newRow("4294968 kHz") << "4294968" << false << 0u;
+    QTest::newRow("largest signed number") << "2147483647" << false << 0u;
+    QTest::newRow("hex, too large") << "$FFFFFFFF" << false << 0u;  // -1 as a signed number
+}
+
+void TestI2cSetting::bitRateMustFitTheBridge()
+{
+    QFETCH(QString, kHz);
+    QFETCH(bool, accepted);
+    QFETCH(uint, bitRateHz);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    Enter(form, {"A2", kHz, "5", "10", "20", true});
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+
+    if (accepted) {
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(form.result(), int(QDialog::Accepted));
+        QCOMPARE(form.Settings().bitRate, std::uint32_t(bitRateHz));
+        return;
+    }
+    QCOMPARE(m_shown, QStringList{QString::fromUtf8("频率输入错!")});
+    QVERIFY(form.isVisible());
+    QVERIFY(form.result() != QDialog::Accepted);
+    QCOMPARE(Describe(form.Settings()), Describe(s));  // nothing applied, the address included
+    QCOMPARE(form.focusWidget(), form.Edit3);  // the cursor is put back on the field
+    QCOMPARE(form.Edit3->selectedText(), kHz);
+
+    form.Edit3->setText("400");
+    QTest::mouseClick(form.Button8, Qt::LeftButton);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Describe(form.Settings()), "addr=A2 rate=400000 rd=10 wr=20 retries=5 scl=1 " + Describe(s).section(' ', 6));
 }
 
 void TestI2cSetting::cancelAndCloseBoxChangeNothing_data()

@@ -111,6 +111,9 @@ void TForm2::CreateControls()
     Button8->setGeometry(416, 24, 54, 25);
     Button1 = new QPushButton(QString::fromUtf8("取消"), this);
     Button1->setGeometry(416, 75, 54, 25);
+    // Enter in any field presses "设置"; Escape cancels (QDialog's own Escape, the same as Button1Click).
+    // Only while a button has the focus does Enter press that button instead.
+    Button8->setDefault(true);
     platform::ConnectHandler(Button8, &QPushButton::clicked, this, &TForm2::Button8Click);
     platform::ConnectHandler(Button1, &QPushButton::clicked, this, &TForm2::Button1Click);
 

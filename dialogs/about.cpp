@@ -6,6 +6,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 #include <algorithm>
 #include <utility>
 
@@ -129,4 +130,32 @@ void TForm1::CreateControls()
     for (const auto& [control, name] : names)
         control->setObjectName(QLatin1String(name));
     setObjectName(QStringLiteral("Form1"));
+}
+
+namespace {
+
+QMargins FrameMargins(const QWidget* window)
+{
+    return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+}
+
+}  // namespace
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    // Centred on the owner's window frame. Qt's own placement guesses the title bar from the frames of the
+    // windows on the screen, and where they report none (no window manager) puts the box 40 px too high.
+    if (const QWidget* owner = parentWidget()) {
+        const QWidget* ownerWindow = owner->window();
+        const QRect ownerFrame = ownerWindow->frameGeometry();
+        // The box's own frame where the window system has told it, else one like the owner's.
+        QMargins frame = FrameMargins(this);
+        if (frame.isNull())
+            frame = FrameMargins(ownerWindow);
+        const QSize frameSize = size().grownBy(frame);
+        // For a window, move() places the frame's top left corner.
+        move(ownerFrame.topLeft() + QPoint((ownerFrame.width() - frameSize.width()) / 2,
+                                           (ownerFrame.height() - frameSize.height()) / 2));
+    }
+    QDialog::showEvent(event);
 }

@@ -27,6 +27,9 @@ public:
     QLabel* StaticText3 = nullptr;
     QLabel* StaticText6 = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void CreateControls();
 };

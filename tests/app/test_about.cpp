@@ -15,6 +15,7 @@ namespace {
 struct AboutTexts {
     QString version;
     QString releaseDate;
+    QPoint offCentrePx;  // of the box's frame from the main window's
 };
 
 // Runs Button3Click and closes the box, as its close box does, once it is up. The pointer tells whether the
@@ -29,7 +30,8 @@ bool openAbout(TMainForm& form, AboutTexts& shown, QPointer<TForm1>& box)
         }
         seen = true;
         box = about;
-        shown = {about->StaticText5->text(), about->StaticText6->text()};
+        shown = {about->StaticText5->text(), about->StaticText6->text(),
+                 about->frameGeometry().center() - form.frameGeometry().center()};
         about->close();
     });
     form.Button3Click();
@@ -48,6 +50,8 @@ private slots:
 void AboutCommandTest::opensTwiceWithTheSameTexts()
 {
     AppFixture app;  // not connected: the About box does not need the adapter
+    app.form().move(40, 60);  // away from the screen's centre: the box centres on the window
+    app.form().show();
     AboutTexts first;
     AboutTexts second;
     QPointer<TForm1> firstBox;
@@ -63,6 +67,8 @@ void AboutCommandTest::opensTwiceWithTheSameTexts()
     QVERIFY2(stamp.match(first.releaseDate).hasMatch(), qPrintable(first.releaseDate));
     QCOMPARE(second.version, first.version);
     QCOMPARE(second.releaseDate, first.releaseDate);
+    for (const QPoint& offCentre : {first.offCentrePx, second.offCentrePx})
+        QVERIFY2(offCentre.manhattanLength() <= 2, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
     QVERIFY(app.takeNewLog().isEmpty());
 }
 

@@ -2,6 +2,8 @@
 // given, the log and the status bar, refusals, and the settings surviving a reconnect.
 #include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -75,6 +77,7 @@ private slots:
     void inputErrorKeepsDialogOpenAndAppliesNothing_data();
     void inputErrorKeepsDialogOpenAndAppliesNothing();
     void unplugWhileOpenThenAccept();
+    void returnTypedInAFieldApplies();
 };
 
 void SettingsDialogTest::opensWithSettingsInForce()
@@ -370,6 +373,43 @@ void SettingsDialogTest::unplugWhileOpenThenAccept()
     app.backend().replug(app.adapter());
     app.processPostedEvents();
     QVERIFY(app.connect());
+    QCOMPARE(app.adapter().smbusConfig().bitRate, 400000u);
+    QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:400KHz"));
+}
+
+void SettingsDialogTest::returnTypedInAFieldApplies()
+{
+    AppFixture app;
+    QVERIFY(app.connect());
+    TMainForm& form = app.form();
+    app.takeNewLog();
+
+    // Once the dialog is up: a new bit rate typed into its field and Return, posted to the dialog's window
+    // as the window system delivers keys, all ahead of the dialog's loop.
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        // Should Return not end the dialog, the test must not hang in its loop.
+        QTimer::singleShot(2000, dialog, &QDialog::reject);
+        dialog->activateWindow();  // as the window system does for a new modal window
+        if (!QTest::qWaitForWindowActive(dialog))
+            return;
+        QTest::mouseClick(dialog->Edit3, Qt::LeftButton);  // the cursor put into the field
+        seen = true;
+        dialog->Edit3->clear();
+        const std::pair<int, QString> keys[] = {
+            {Qt::Key_4, "4"}, {Qt::Key_0, "0"}, {Qt::Key_0, "0"}, {Qt::Key_Return, "\r"}};
+        for (const auto& [key, text] : keys)
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                QCoreApplication::postEvent(dialog->windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, text));
+    });
+    form.Button2Click();
+
+    QVERIFY(seen);
+    QCOMPARE(app.takeNewLog(), QList<LogLine>{kApplied});
+    QCOMPARE(form.settings.bitRate, 400000u);
     QCOMPARE(app.adapter().smbusConfig().bitRate, 400000u);
     QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:400KHz"));
 }

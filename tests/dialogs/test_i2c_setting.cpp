@@ -1,6 +1,8 @@
 #include <QtTest>
 
 #include <QCheckBox>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +66,20 @@ QString Caption(const QWidget* control)
     return QString();
 }
 
+// Key presses as the window system delivers them: posted to the dialog's window, which hands each to the
+// widget that has the focus when it is handled. Nothing runs until the test lets the event loop run.
+void PostKey(QWidget& window, int key, const QString& text = QString())
+{
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, text));
+}
+
+void PostTyping(QWidget& window, const QString& characters)
+{
+    for (const QChar c : characters)
+        PostKey(window, c.toUpper().unicode(), c);  // Qt's key codes are the upper-case ASCII codes
+}
+
 }  // namespace
 
 class TestI2cSetting : public QObject {
@@ -82,6 +98,10 @@ private slots:
     void conversionErrorKeepsDialogOpen();
     void bitRateMustFitTheBridge_data();
     void bitRateMustFitTheBridge();
+    void returnInAnyFieldApplies_data();
+    void returnInAnyFieldApplies();
+    void returnAfterCorrectionApplies();
+    void escapeCancels();
     void cancelAndCloseBoxChangeNothing_data();
     void cancelAndCloseBoxChangeNothing();
     void retriesTakeDigitsOnly();
@@ -288,6 +308,88 @@ void TestI2cSetting::bitRateMustFitTheBridge()
     QTest::mouseClick(form.Button8, Qt::LeftButton);
     QCOMPARE(form.result(), int(QDialog::Accepted));
     QCOMPARE(Describe(form.Settings()), "addr=A2 rate=400000 rd=10 wr=20 retries=5 scl=1 " + Describe(s).section(' ', 6));
+}
+
+void TestI2cSetting::returnInAnyFieldApplies_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");     // after the field was emptied; a space for the check box
+    QTest::addColumn<QString>("expected");  // the changed part of Describe()
+
+    QTest::newRow("HexEdit3") << "HexEdit3" << "5e" << "addr=5E rate=100000 rd=0 wr=0 retries=0 scl=0";
+    QTest::newRow("Edit3") << "Edit3" << "250" << "addr=A0 rate=250000 rd=0 wr=0 retries=0 scl=0";
+    QTest::newRow("Edit5") << "Edit5" << "7" << "addr=A0 rate=100000 rd=0 wr=0 retries=7 scl=0";
+    QTest::newRow("Edit6") << "Edit6" << "30" << "addr=A0 rate=100000 rd=30 wr=0 retries=0 scl=0";
+    QTest::newRow("Edit4") << "Edit4" << "40" << "addr=A0 rate=100000 rd=0 wr=40 retries=0 scl=0";
+    QTest::newRow("CheckBox1") << "CheckBox1" << " " << "addr=A0 rate=100000 rd=0 wr=0 retries=0 scl=1";
+}
+
+void TestI2cSetting::returnInAnyFieldApplies()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* const control = form.findChild<QWidget*>(field);
+    QVERIFY(control);
+    control->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        edit->clear();
+    PostTyping(form, typed);
+    PostKey(form, Qt::Key_Return, QStringLiteral("\r"));
+    QCoreApplication::processEvents();
+
+    QVERIFY(m_shown.isEmpty());
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Describe(form.Settings()), expected + ' ' + Describe(s).section(' ', 6));
+}
+
+void TestI2cSetting::returnAfterCorrectionApplies()
+{
+    // A one-character address refused, the cursor put back on it, the missing digit typed and Return
+    // pressed again, all typed ahead of the window.
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit3->setFocus();
+    form.Edit3->clear();
+    form.HexEdit3->setText("5");
+    PostTyping(form, "400");
+    PostKey(form, Qt::Key_Return, QStringLiteral("\r"));
+    PostTyping(form, "2");
+    PostKey(form, Qt::Key_Enter, QStringLiteral("\r"));  // the keypad's
+    QCoreApplication::processEvents();
+
+    QCOMPARE(m_shown, QStringList{QString::fromUtf8("地址输入错!")});
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QCOMPARE(Describe(form.Settings()), "addr=52 rate=400000 rd=0 wr=0 retries=0 scl=0 " + Describe(s).section(' ', 6));
+}
+
+void TestI2cSetting::escapeCancels()
+{
+    const AdapterSettings s = InForce();
+    TForm2 form(nullptr, &s);
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.Edit3->setFocus();
+    form.Edit3->clear();
+    PostTyping(form, "400");
+    PostKey(form, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+
+    QVERIFY(!form.isVisible());
+    QCOMPARE(form.result(), int(QDialog::Rejected));
+    QCOMPARE(Describe(form.Settings()), Describe(s));
+    QVERIFY(m_shown.isEmpty());
 }
 
 void TestI2cSetting::cancelAndCloseBoxChangeNothing_data()

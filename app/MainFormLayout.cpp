@@ -37,8 +37,9 @@ QGroupBox* groupBox(QWidget* parent, const QString& caption, int left, int top, 
     return place(new components::CaptionedGroupBox(caption, parent), left, top, width, height);
 }
 
-QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
-    return place(new QLabel(text, parent), left, top, width, height);
+// Labels grow to fit their text, the counters too when they pass six digits.
+TAutoSizeLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
+    return new TAutoSizeLabel(text, QRect(left, top, width, height), parent);
 }
 
 QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
@@ -231,7 +232,7 @@ void TMainForm::CreateControls() {
             control->setObjectName(QString::fromLatin1(name));
 
     for (QWidget* control : findChildren<QWidget*>()) {
-        if (qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
+        if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control))
             widenToFitCaption(control);
     }
 }

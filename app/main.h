@@ -14,6 +14,7 @@
 
 #include "adapter/AdapterSettings.h"
 #include "adapter/HidSmbus.h"
+#include "components/AutoSizeLabel.h"  // the labels' setText is the one that fits them to their text
 #include "core/AdapterSession.h"
 #include "core/Reporting.h"
 #include "platform/DeviceNotify.h"
@@ -56,7 +57,7 @@ public:
     QRadioButton* RadioButton3 = nullptr;
     QRadioButton* RadioButton4 = nullptr;
     QLineEdit* Edit2 = nullptr;
-    QLabel* StaticText4 = nullptr;
+    TAutoSizeLabel* StaticText4 = nullptr;
     QGroupBox* GroupBox5 = nullptr;
     QRadioButton* RadioButton5 = nullptr;
     QRadioButton* RadioButton6 = nullptr;
@@ -69,7 +70,7 @@ public:
     QGroupBox* GroupBox7 = nullptr;
     QCheckBox* CheckBox4 = nullptr;
     THexEdit* HexEdit3 = nullptr;
-    QLabel* StaticText5 = nullptr;
+    TAutoSizeLabel* StaticText5 = nullptr;
     QPushButton* Button7 = nullptr;
     QPushButton* Button8 = nullptr;
     QPushButton* Button2 = nullptr;
@@ -78,27 +79,27 @@ public:
     QPushButton* Button3 = nullptr;
 
     QGroupBox* GroupBox1 = nullptr;
-    QLabel* StaticText1 = nullptr;
+    TAutoSizeLabel* StaticText1 = nullptr;
     THexEdit* HexEdit1 = nullptr;
-    QLabel* StaticText2 = nullptr;
+    TAutoSizeLabel* StaticText2 = nullptr;
     QLineEdit* Edit1 = nullptr;
     QPushButton* Button4 = nullptr;
     QPushButton* Button14 = nullptr;
     QPushButton* Button13 = nullptr;
-    QLabel* Label34 = nullptr;
-    QLabel* Label35 = nullptr;
+    TAutoSizeLabel* Label34 = nullptr;
+    TAutoSizeLabel* Label35 = nullptr;
     TMyMemo* MyMemo2 = nullptr;
 
     QGroupBox* GroupBox2 = nullptr;
-    QLabel* StaticText3 = nullptr;
+    TAutoSizeLabel* StaticText3 = nullptr;
     THexEdit* HexEdit2 = nullptr;
-    QLabel* Label1 = nullptr;
+    TAutoSizeLabel* Label1 = nullptr;
     QLineEdit* Edit3 = nullptr;
     QPushButton* Button5 = nullptr;
     QPushButton* Button16 = nullptr;
     QPushButton* Button17 = nullptr;
-    QLabel* Label37 = nullptr;
-    QLabel* Label38 = nullptr;
+    TAutoSizeLabel* Label37 = nullptr;
+    TAutoSizeLabel* Label38 = nullptr;
     TMyMemo* MyMemo1 = nullptr;
 
     QTextEdit* RichEdit1 = nullptr;

@@ -12,6 +12,7 @@
 #include <exception>
 #include <utility>
 
+#include "components/AutoSizeLabel.h"
 #include "components/HexText.h"
 #include "components/hexEdit.h"
 #include "components/CaptionedGroupBox.h"
@@ -33,11 +34,10 @@ const QByteArray kBitRateError = QByteArrayLiteral("\xC6\xB5\xC2\xCA\xCA\xE4\xC8
 // at most the largest count of thousands that fits.
 constexpr int kMaxBitRateKHz = int(UINT32_MAX / 1000u);  // 4294967
 
+// Its caption never changes; it only grows where the face in use needs more room than the design gave.
 QLabel* StaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height)
 {
-    auto* label = new QLabel(caption, parent);
-    label->setGeometry(left, top, width, height);
-    return label;
+    return new TAutoSizeLabel(caption, QRect(left, top, width, height), parent);
 }
 
 QLineEdit* Edit(QWidget* parent, int left, int top, int width, int height)

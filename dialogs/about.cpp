@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QWindow>
-#include <algorithm>
 #include <utility>
 
 #include "dialogs/FormStyle.h"
@@ -61,18 +60,11 @@ QPixmap IconImage(int size)
 
 // Labels keep their place but grow to the right where their text needs more room than the design
 // gave it (the texts here are not the ones it was laid out for).
-void FitText(QLabel* label)
+TAutoSizeLabel* StaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height,
+                           const QFont& font)
 {
-    label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
-}
-
-QLabel* StaticText(QWidget* parent, const QString& caption, int left, int top, int width, int height,
-                   const QFont& font)
-{
-    auto* label = new QLabel(caption, parent);
+    auto* label = new TAutoSizeLabel(caption, QRect(left, top, width, height), parent);
     label->setFont(font);
-    label->setGeometry(left, top, width, height);
-    FitText(label);
     return label;
 }
 
@@ -83,8 +75,6 @@ TForm1::TForm1(QWidget* owner) : QDialog(owner)
     CreateControls();
     StaticText5->setText(QString::fromLatin1(kVersion));
     StaticText6->setText(BuildDateText());
-    FitText(StaticText5);
-    FitText(StaticText6);
 }
 
 TForm1::~TForm1() = default;

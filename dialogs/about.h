@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include "components/AutoSizeLabel.h"
+
 class QGroupBox;
 class QLabel;
 
@@ -16,16 +18,16 @@ public:
 
     QLabel* Image1 = nullptr;
     QGroupBox* GroupBox3 = nullptr;
-    QLabel* StaticText4 = nullptr;
-    QLabel* StaticText7 = nullptr;
-    QLabel* StaticText9 = nullptr;
-    QLabel* StaticText8 = nullptr;
-    QLabel* StaticText1 = nullptr;
-    QLabel* StaticText10 = nullptr;
-    QLabel* StaticText2 = nullptr;
-    QLabel* StaticText5 = nullptr;
-    QLabel* StaticText3 = nullptr;
-    QLabel* StaticText6 = nullptr;
+    TAutoSizeLabel* StaticText4 = nullptr;
+    TAutoSizeLabel* StaticText7 = nullptr;
+    TAutoSizeLabel* StaticText9 = nullptr;
+    TAutoSizeLabel* StaticText8 = nullptr;
+    TAutoSizeLabel* StaticText1 = nullptr;
+    TAutoSizeLabel* StaticText10 = nullptr;
+    TAutoSizeLabel* StaticText2 = nullptr;
+    TAutoSizeLabel* StaticText5 = nullptr;
+    TAutoSizeLabel* StaticText3 = nullptr;
+    TAutoSizeLabel* StaticText6 = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,143 @@
+// What the window's labels and status panels show is their whole text: each is at least as wide as its
+// text in its own font, inside its parent, from the counters past six digits to the status bar with the
+// widest settings the dialog can give.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+#include <vector>
+
+#include "app/StatusBar.h"
+#include "components/MyMemo.h"
+#include "dialogs/I2C_setting.h"
+#include "dialogs/about.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+// Empty when the label shows its whole text, else what is cut and by how much.
+QString cutOff(const QLabel* label)
+{
+    const int textPx = label->fontMetrics().horizontalAdvance(label->text());
+    const int roomPx = label->contentsRect().width() - 2 * std::max(0, label->indent()) - 2 * label->margin();
+    const QRect inParent = label->parentWidget()->rect();
+    if (textPx <= roomPx && inParent.contains(label->geometry()))
+        return QString();
+    return QStringLiteral("%1 \"%2\": %3 px of text in %4 px, at %5..%6 of a parent %7 px wide")
+        .arg(label->objectName(), label->text())
+        .arg(textPx)
+        .arg(roomPx)
+        .arg(label->x())
+        .arg(label->geometry().right())
+        .arg(inParent.width());
+}
+
+void appendBytes(TMyMemo& memo, std::size_t count)
+{
+    const std::vector<std::uint8_t> bytes(count, 0x5A);
+    memo.AddBuf(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+}
+
+}  // namespace
+
+class LabelsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void countersShowEveryDigit_data();
+    void countersShowEveryDigit();
+    void everyLabelShowsItsText();
+    void statusPanelsShowTheWidestSettings();
+};
+
+void LabelsTest::countersShowEveryDigit_data()
+{
+    QTest::addColumn<bool>("receive");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QString>("counter");
+
+    QTest::newRow("send, 999999 bytes") << false << 999999 << "999999";
+    QTest::newRow("send, 1 MiB") << false << 1048576 << "1048576";
+    QTest::newRow("receive, 1 MiB") << true << 1048576 << "1048576";
+}
+
+void LabelsTest::countersShowEveryDigit()
+{
+    QFETCH(bool, receive);
+    QFETCH(int, bytes);
+    QFETCH(QString, counter);
+
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    TMyMemo& memo = receive ? *form.MyMemo2 : *form.MyMemo1;
+    const QLabel* const label = receive ? form.Label35 : form.Label38;
+    const QRect designPlace = label->geometry();
+
+    appendBytes(memo, std::size_t(bytes));  // the counter follows the memo's change notice
+    QCOMPARE(label->text(), counter);
+    QVERIFY2(cutOff(label).isEmpty(), qPrintable(cutOff(label)));
+    QCOMPARE(label->pos(), designPlace.topLeft());  // grown to the right, not moved
+    QCOMPARE(label->height(), designPlace.height());
+
+    // Cleared, the counter is back to six digits and its design width.
+    (receive ? form.Button13 : form.Button17)->click();
+    QCOMPARE(label->text(), QStringLiteral("000000"));
+    QCOMPARE(label->geometry(), designPlace);
+}
+
+void LabelsTest::everyLabelShowsItsText()
+{
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    QVERIFY(app.connect());  // the receive counter also comes from a read
+    appendBytes(*form.MyMemo2, 1048570);
+    form.CheckBox1->setChecked(false);
+    form.Edit1->setText(QStringLiteral("16"));
+    form.Button4Click();
+    QCOMPARE(form.Label35->text(), QStringLiteral("1048586"));
+
+    TForm2 settings(&form, &form.settings);
+    TForm1 about(&form);
+    QStringList cut;
+    for (const QWidget* window : std::initializer_list<const QWidget*>{&form, &settings, &about}) {
+        for (const QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->parentWidget() == form.StatusBar1 || !label->pixmap().isNull())
+                continue;  // the status panels have their own test; the About box's logo is a picture
+            if (const QString fault = cutOff(label); !fault.isEmpty())
+                cut << fault;
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+}
+
+void LabelsTest::statusPanelsShowTheWidestSettings()
+{
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    QVERIFY(app.connect());
+    AdapterSettings& s = form.settings;
+    s.slaveAddress = 0xFE;
+    s.bitRate = 4294967000u;  // the largest the settings dialog takes
+    s.readTimeout = 65535;
+    s.writeTimeout = 65535;
+    s.transferRetries = 65535;
+    s.sclLowTimeout = 1;
+    form.UpdateStatusBar();
+    QCOMPARE(form.StatusBar1->panelText(2), QStringLiteral("频率:4294967KHz"));
+
+    QStringList cut;
+    for (const QLabel* panel : form.StatusBar1->findChildren<QLabel*>()) {
+        if (const QString fault = cutOff(panel); !fault.isEmpty())
+            cut << fault;
+        if (!form.StatusBar1->rect().contains(panel->geometry()))
+            cut << panel->text() + QStringLiteral(": outside the status bar");
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+}
+
+QTEST_MAIN(LabelsTest)
+#include "test_labels.moc"

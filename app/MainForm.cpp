@@ -10,6 +10,8 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include "platform/HandlerBoundary.h"
+
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -98,7 +100,8 @@ void TMainForm::Button8Click() { close(); }
 bool TMainForm::event(QEvent* e) {
     if (e->type() == platform::DeviceChangeEvent::eventType()) {
         const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
-        OnDeviceChange(notice->wParam(), notice->lParam());
+        // A handler like the connected ones: what it throws stops here, not in Qt's event code.
+        platform::RunHandler([this, notice] { OnDeviceChange(notice->wParam(), notice->lParam()); });
         return true;  // handled here, not passed on
     }
     return QWidget::event(e);

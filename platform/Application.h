@@ -1,5 +1,6 @@
 // The application object: Qt's, with the class library's habit of catching what an event handler
-// throws, showing it in the error box and carrying on with the next event.
+// throws, showing it in the error box and carrying on with the next event. The program's handlers are
+// caught at their own edge already (HandlerBoundary.h); notify is the last resort for anything else.
 #pragma once
 
 #include <QApplication>

@@ -1,14 +1,57 @@
-// Running the bus work of a command on the bus core, with its lines in the activity log.
+// One bus command at a time, with the window alive around it.
+//
+// The bus work runs on a thread of its own (BusCommandRunner) while the command's entry point waits in a
+// local event loop: the window repaints and answers input throughout, and a bridge call that takes long
+// (the library waits up to a second for an answer) holds only the worker. Waits that pump the window's
+// events between polls were the alternative; they would keep every bridge call on the window's thread,
+// and the bus core would have to know about an event loop that a command-line tool does not have.
+//
+// Around the work: the controls that start a command or change its inputs are inert and come back as they
+// were; the send view refuses edits while a write sends it (the write sends a copy taken at its start);
+// the keyboard focus leaves a control that goes inert, so that keys typed meanwhile land nowhere instead
+// of in a neighbour; device notices, a close and a polling tick that arrive meanwhile are handled after
+// the command, in their order, as they were when a command held the window's thread.
 #include "app/main.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/BusCommandRunner.h"
+#include "app/CommandProgress.h"
+#include "app/StatusBar.h"
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
 #include "core/TransferEngine.h"
+#include "platform/HandlerBoundary.h"
 
 namespace {
 
-class WindowLog : public core::LogSink {
+// Commands expected to take longer than this show their progress.
+constexpr std::chrono::milliseconds kProgressShownFrom{500};
+
+// Escape, wherever it is typed in the window, cancels the running command.
+class EscapeCancels : public QObject {
 public:
-    explicit WindowLog(TMainForm& form) : m_form(form) {}
-    void AddLog(const std::string& text, TColor color) override { m_form.AddLog(QString::fromStdString(text), color); }
+    explicit EscapeCancels(TMainForm& form) : m_form(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &m_form) return false;
+        m_form.CancelCommand();
+        return true;
+    }
 
 private:
     TMainForm& m_form;
@@ -16,10 +59,140 @@ private:
 
 }  // namespace
 
+struct TMainForm::CommandFreeze {
+    std::vector<std::pair<QPointer<QWidget>, bool>> controls;  // with whether each was enabled
+    std::vector<std::pair<QPointer<QAction>, bool>> actions;
+    QPointer<QWidget> focus;  // the control that had the focus when it went inert
+    bool sendsSendBuffer = false;
+    bool sendViewWasReadOnly = false;
+    std::unique_ptr<EscapeCancels> escape;
+};
+
+void TMainForm::CreateCommandRunner() {
+    CommandProgress1 = new TCommandProgress(StatusBar1);
+    CommandProgress1->setObjectName(QStringLiteral("CommandProgress1"));
+    StatusBar1->addTrailingWidget(CommandProgress1);
+    connect(CommandProgress1->Button18, &QPushButton::clicked, this, &TMainForm::CancelCommand);
+    commandRunner = new BusCommandRunner(
+        [this](const QString& text, TColor color) { AddLog(text, color); },
+        [this](std::uint64_t doneBytes, std::uint64_t totalBytes) {
+            if (CommandProgress1->isVisible()) CommandProgress1->Update(doneBytes, totalBytes);
+        },
+        this);
+}
+
+bool TMainForm::CommandRunning() const { return commandRunner != nullptr && commandRunner->running(); }
+
+void TMainForm::CancelCommand() {
+    if (CommandRunning()) commandRunner->Cancel();
+}
+
+std::vector<std::uint8_t> TMainForm::SendBufferSnapshot() {
+    // The memo finishes a typed digit with events it posts to itself; they belong to input that came
+    // before this command.
+    QCoreApplication::sendPostedEvents(MyMemo1);
+    const unsigned char* bytes = MyMemo1->GetBuf();
+    return bytes ? std::vector<std::uint8_t>(bytes, bytes + MyMemo1->GetBufSize()) : std::vector<std::uint8_t>{};
+}
+
 core::Outcome TMainForm::RunBusCommand(const std::function<core::Outcome(core::TransferEngine&)>& job,
-                                       std::chrono::microseconds) {
-    WindowLog log(*this);
+                                       std::chrono::microseconds expected, std::uint64_t totalBytes,
+                                       bool sendsSendBuffer) {
+    if (CommandRunning()) return core::Outcome::Failed;
     const core::AdapterSession session = Session();
-    core::TransferEngine engine(session, core::Reporter{log});
-    return job(engine);
+    BeginCommand(expected, totalBytes, sendsSendBuffer);
+    core::Outcome outcome = core::Outcome::Failed;
+    try {
+        outcome = commandRunner->Run([&session, &job](const core::Reporter& reporter) {
+            core::TransferEngine engine(session, reporter);
+            return job(engine);
+        });
+    } catch (...) {
+        EndCommand();
+        throw;
+    }
+    EndCommand();
+    return outcome;
+}
+
+void TMainForm::BeginCommand(std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer) {
+    commandFreeze = std::make_shared<CommandFreeze>();
+    CommandFreeze& freeze = *commandFreeze;
+    // Read, write, load, clear, save, settings, About, connect, reset, polling start, the pins, the EEPROM
+    // choice and the parameter and length fields. The ones that open a window of their own are among them,
+    // since that window's loop would hold the command's end until it closed.
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             Button4, Button5, Button16, Button17, Button13, Button14, Button2, Button3, Button7, Button6, Button1,
+             GroupBox4, GroupBox7, CheckBox1, ComboBox1, HexEdit1, Edit1, HexEdit2, Edit3})
+        freeze.controls.emplace_back(control, !control->testAttribute(Qt::WA_ForceDisabled));
+    for (QAction* action : {N1, N2, N3, N4, N5, N6, Save2}) freeze.actions.emplace_back(action, action->isEnabled());
+
+    QWidget* focused = QApplication::focusWidget();
+    for (const auto& [control, enabled] : freeze.controls) {
+        if (focused && (focused == control || control->isAncestorOf(focused))) {
+            freeze.focus = focused;
+            setFocus(Qt::OtherFocusReason);  // keys go to the window, which takes nothing but Escape
+        }
+    }
+    ApplyCommandInertness();
+
+    freeze.sendsSendBuffer = sendsSendBuffer;
+    if (sendsSendBuffer) {
+        freeze.sendViewWasReadOnly = MyMemo1->isReadOnly();
+        MyMemo1->setReadOnly(true);
+    }
+    freeze.escape = std::make_unique<EscapeCancels>(*this);
+    qApp->installEventFilter(freeze.escape.get());
+    if (expected > kProgressShownFrom) CommandProgress1->Start(totalBytes);
+}
+
+// Also after a stop of polling during a command, whose refresh enabled the connected controls again.
+void TMainForm::ApplyCommandInertness() {
+    if (!commandFreeze) return;
+    for (const auto& [control, enabled] : commandFreeze->controls) {
+        // While polling, its button stays: it can stop the repetition (and then cannot start it again).
+        if (control && !(control == Button1 && polling)) control->setEnabled(false);
+    }
+    for (const auto& [action, enabled] : commandFreeze->actions)
+        if (action) action->setEnabled(false);
+}
+
+void TMainForm::EndCommand() {
+    const std::shared_ptr<CommandFreeze> freeze = std::move(commandFreeze);
+    CommandProgress1->Stop();
+    qApp->removeEventFilter(freeze->escape.get());
+    if (freeze->sendsSendBuffer) MyMemo1->setReadOnly(freeze->sendViewWasReadOnly);
+    for (const auto& [control, enabled] : freeze->controls)
+        if (control) control->setEnabled(enabled);
+    for (const auto& [action, enabled] : freeze->actions)
+        if (action) action->setEnabled(enabled);
+    if (freeze->focus && freeze->focus->isEnabled()) freeze->focus->setFocus(Qt::OtherFocusReason);
+
+    const bool deferred = !deferredNotices.empty() || closeAfterCommand || tickDuringCommand;
+    if (deferred && !deferredWorkQueued) {
+        deferredWorkQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] { platform::RunHandler([this] { RunDeferredAfterCommand(); }); }, Qt::QueuedConnection);
+    }
+}
+
+// After the command's entry point has returned, so that its last lines come first.
+void TMainForm::RunDeferredAfterCommand() {
+    deferredWorkQueued = false;
+    while (!deferredNotices.empty()) {
+        const std::unique_ptr<platform::DeviceChangeEvent> notice = std::move(deferredNotices.front());
+        deferredNotices.erase(deferredNotices.begin());
+        OnDeviceChange(notice->wParam(), notice->lParam());
+    }
+    if (closeAfterCommand) {
+        closeAfterCommand = false;
+        tickDuringCommand = false;
+        close();
+        return;
+    }
+    if (tickDuringCommand) {
+        // The tick that fell into the command, as one late tick (ticks do not pile up).
+        tickDuringCommand = false;
+        Timer1Timer();
+    }
 }

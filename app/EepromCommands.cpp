@@ -27,6 +27,7 @@ std::uint16_t StartAddress(const QByteArray& text) {
 }  // namespace
 
 void TMainForm::EepromRead() {
+    if (CommandRunning()) return;
     const QByteArray addressText = HexEdit1->text().toLatin1();
     if (addressText.isEmpty() || addressText.size() % 2 != 0) {
         AddLog(QString::fromUtf8("读参数输入错!"), clRed);
@@ -47,26 +48,27 @@ void TMainForm::EepromRead() {
         [&](core::TransferEngine& engine) {
             return core::EepromRead(engine, baseSlaveAddress, typeIndex, startAddress, destination.get(), length);
         },
-        std::chrono::microseconds(0));
+        core::ExpectedEepromReadTime(core::TransferEngine::DefaultTiming(), typeIndex, startAddress, length,
+                                     settings.bitRate),
+        length, false);
     if (outcome != core::Outcome::Completed) return;
 
     ShowReadData(destination.get(), length);
 }
 
 void TMainForm::EepromWrite() {
+    if (CommandRunning()) return;
     const QByteArray addressText = HexEdit2->text().toLatin1();
     if (addressText.isEmpty() || addressText.size() % 2 != 0) {
         AddLog(QString::fromUtf8("写参数输入错!"), clRed);
         return;
     }
-    const unsigned long bufferBytes = MyMemo1->GetBufSize();
-    if (bufferBytes == 0) {
+    // The send buffer as it is now: a copy, so that nothing done to the view meanwhile reaches the part.
+    const std::vector<std::uint8_t> data = SendBufferSnapshot();
+    if (data.empty()) {
         AddLog(QString::fromUtf8("没有输入内容!"), clRed);
         return;
     }
-
-    // The send buffer as it is now: a copy, so that nothing done to the view meanwhile reaches the part.
-    const std::vector<std::uint8_t> data(MyMemo1->GetBuf(), MyMemo1->GetBuf() + bufferBytes);
     const std::uint8_t baseSlaveAddress = settings.slaveAddress;
     const int typeIndex = ComboBox1->currentIndex();
     const std::uint16_t startAddress = StartAddress(addressText);
@@ -75,5 +77,7 @@ void TMainForm::EepromWrite() {
             return core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(),
                                      static_cast<std::uint32_t>(data.size()));
         },
-        std::chrono::microseconds(0));
+        core::ExpectedEepromWriteTime(core::TransferEngine::DefaultTiming(), typeIndex, startAddress,
+                                      static_cast<std::uint32_t>(data.size()), settings.bitRate),
+        data.size(), true);
 }

@@ -32,6 +32,7 @@ std::uint16_t LeadingDecimal(const QString& text) {
 }  // namespace
 
 void TMainForm::Button4Click() {
+    if (CommandRunning()) return;  // one command at a time (the menu item and a tick still call here)
     if (!connected) {
         AddLog(QString::fromUtf8("设备未连接!"), clRed);
         return;
@@ -66,7 +67,7 @@ void TMainForm::Button4Click() {
             return core::GenericRead(engine, slaveAddress, parameters, destination.data(),
                                      static_cast<std::uint16_t>(length));
         },
-        std::chrono::microseconds(0));
+        std::chrono::microseconds(0), length, false);
     if (outcome != core::Outcome::Completed) return;
 
     ShowReadData(destination.data(), length);
@@ -95,6 +96,7 @@ void TMainForm::ShowReadData(const std::uint8_t* bytes, std::uint32_t length) {
 }
 
 void TMainForm::Button5Click() {
+    if (CommandRunning()) return;  // one command at a time (the menu item and a tick still call here)
     std::uint16_t chunkBytes = LeadingDecimal(Edit3->text());
     if (!connected) {
         AddLog(QString::fromUtf8("设备未连接!"), clRed);
@@ -110,7 +112,10 @@ void TMainForm::Button5Click() {
         return;
     }
     const unsigned parameterCount = static_cast<unsigned>(parameterText.size()) / 2;
-    const unsigned long bufferBytes = MyMemo1->GetBufSize();
+    // The write sends the send buffer as it is now: a copy, so that nothing done to the view meanwhile
+    // reaches the bus or leaves the command holding a stale pointer.
+    const std::vector<std::uint8_t> data = SendBufferSnapshot();
+    const unsigned long bufferBytes = static_cast<unsigned long>(data.size());
     if (parameterCount + bufferBytes == 0) {
         AddLog(QString::fromUtf8("没有输入写数据!"), clRed);
         return;
@@ -135,9 +140,6 @@ void TMainForm::Button5Click() {
         return;
     }
 
-    // The write sends the send buffer as it is now: a copy, so that nothing done to the view meanwhile
-    // reaches the bus or leaves the command holding a stale pointer.
-    const std::vector<std::uint8_t> data(MyMemo1->GetBuf(), MyMemo1->GetBuf() + bufferBytes);
     const std::vector<std::uint8_t> parameters(parameterBytes, parameterBytes + parameterCount);
     const std::uint8_t slaveAddress = settings.slaveAddress;
     std::uint32_t sentBytes = 0;
@@ -147,7 +149,9 @@ void TMainForm::Button5Click() {
             return core::GenericWrite(engine, slaveAddress, parameters, data.data(), data.size(), chunkBytes,
                                       sentBytes);
         },
-        std::chrono::microseconds(0));
+        core::ExpectedGenericWriteTime(core::TransferEngine::DefaultTiming(), parameterCount, data.size(), chunkBytes,
+                                       settings.bitRate),
+        data.size(), true);
     // After a failure the count of the chunks that went out stays until the next write or a clear.
     sentCount = outcome == core::Outcome::Completed ? 0 : sentBytes;
 }

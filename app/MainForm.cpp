@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include <QCloseEvent>
+#include <QByteArray>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
@@ -66,6 +67,7 @@ TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
 
     CreateControls();
     ConnectHandlers();
+    CreateCommandRunner();
     connected = false;
     polling = false;
 }
@@ -100,6 +102,14 @@ void TMainForm::Button8Click() { close(); }
 bool TMainForm::event(QEvent* e) {
     if (e->type() == platform::DeviceChangeEvent::eventType()) {
         const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
+        if (CommandRunning() || deferredWorkQueued) {
+            // Handled once the running command has ended, after those that came before it.
+            const platform::DEV_BROADCAST_HDR* broadcast = notice->lParam();
+            QByteArray bytes;
+            if (broadcast) bytes = QByteArray(reinterpret_cast<const char*>(broadcast), int(broadcast->dbch_size));
+            deferredNotices.push_back(std::make_unique<platform::DeviceChangeEvent>(notice->wParam(), bytes));
+            return true;
+        }
         // A handler like the connected ones: what it throws stops here, not in Qt's event code.
         platform::RunHandler([this, notice] { OnDeviceChange(notice->wParam(), notice->lParam()); });
         return true;  // handled here, not passed on
@@ -108,6 +118,13 @@ bool TMainForm::event(QEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
+    if (CommandRunning()) {
+        // The command is cancelled first; the window closes once it has ended.
+        CancelCommand();
+        closeAfterCommand = true;
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();  // closing the main window ends the application
 }

@@ -31,6 +31,8 @@ void TStatusBar::setPanelWidthsPx(const QVector<int>& widthsPx) {
     }
 }
 
+void TStatusBar::addTrailingWidget(QWidget* widget) { static_cast<QHBoxLayout*>(layout())->addWidget(widget); }
+
 int TStatusBar::panelCount() const { return m_panels.size(); }
 
 int TStatusBar::panelWidthPx(int index) const { return m_widthsPx.value(index); }

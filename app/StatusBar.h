@@ -18,6 +18,10 @@ public:
     // Replaces the panels; one panel per entry, each at least that many pixels wide.
     void setPanelWidthsPx(const QVector<int>& widthsPx);
 
+    // Puts a widget after the panels (after setPanelWidthsPx): while it is shown, the last panel gives up
+    // the room it takes.
+    void addTrailingWidget(QWidget* widget);
+
     int panelCount() const;
     int panelWidthPx(int index) const;       // the designed width
     QString panelText(int index) const;

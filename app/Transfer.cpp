@@ -4,6 +4,8 @@
 #include "core/CommandProgress.h"
 #include "core/TransferEngine.h"
 
+// One request each: no progress is shown, and RunBusCommand refuses them while another command runs.
+
 core::AdapterSession TMainForm::Session() const { return core::AdapterSession{deviceHandle, settings, acceptedSettings}; }
 
 bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* frame, std::uint16_t length) {
@@ -17,7 +19,7 @@ bool TMainForm::TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* fra
             progress.Continue(written, length);
             return written;
         },
-        std::chrono::microseconds(0));
+        std::chrono::microseconds(0), length, false);
     return outcome == core::Outcome::Completed;
 }
 
@@ -33,6 +35,6 @@ bool TMainForm::TransferRead(std::uint8_t slaveAddress, std::uint8_t* destinatio
             progress.Continue(read, count);
             return read;
         },
-        std::chrono::microseconds(0));
+        std::chrono::microseconds(0), count, false);
     return outcome == core::Outcome::Completed;
 }

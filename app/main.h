@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "adapter/AdapterSettings.h"
 #include "adapter/HidSmbus.h"
@@ -35,6 +36,8 @@ class THexEdit;
 class TMyMemo;
 class TStatusBar;
 class TFileDialog;
+class TCommandProgress;
+class BusCommandRunner;
 namespace core {
 class TransferEngine;
 enum class Outcome;
@@ -120,6 +123,8 @@ public:
     QAction* N5 = nullptr;
     QAction* N6 = nullptr;
     QTimer* Timer1 = nullptr;
+    // The progress of a long bus command, with its cancel button, at the right end of the status strip.
+    TCommandProgress* CommandProgress1 = nullptr;
 
     // --- state owned by the window ---
     bool connected = false;
@@ -153,11 +158,19 @@ public:
     void EepromWrite();
     // The open adapter as the bus core sees it: handle, settings record and the accepted bus settings.
     core::AdapterSession Session() const;
-    // Runs the bus work of one command on the bus core: job gets a transfer engine on a copy of Session()
-    // whose lines reach AddLog. expected: how long the command is likely to take (a progress bar for the
-    // long ones).
+    // Runs the bus work of one command on the bus core, off the window's thread, and returns when it has
+    // ended: job gets a transfer engine on a copy of Session() whose lines reach AddLog as they are made.
+    // Meanwhile the window stays alive but the controls that start a command or change its inputs are
+    // inert (and the send view refuses edits when the command sends it), device notices and a close wait
+    // for the end, Escape and the cancel button cancel. A command expected to take longer than about half
+    // a second shows its progress (of totalBytes). Refused (Failed, nothing logged) while a command runs.
     core::Outcome RunBusCommand(const std::function<core::Outcome(core::TransferEngine&)>& job,
-                                std::chrono::microseconds expected);
+                                std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
+    bool CommandRunning() const;
+    // Asks the running command to stop at its next request or status poll; nothing when none runs.
+    void CancelCommand();
+    // The send buffer's bytes as the user left them: edits still on their way to the buffer are applied first.
+    std::vector<std::uint8_t> SendBufferSnapshot();
     // The read length of Edit1 (a non-number throws EConvertError); false after its red line when it is 0
     // or, taken as unsigned, above maxBytes.
     bool ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length);
@@ -204,10 +217,24 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    struct CommandFreeze;
+    void CreateCommandRunner();
+    void BeginCommand(std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
+    void EndCommand();
+    void ApplyCommandInertness();
+    void RunDeferredAfterCommand();
     void CreateControls();
     void ConnectHandlers();
     void PlaceBottomStrip();
     bool formDestroyed = false;  // FormDestroy runs once: from the destructor (closing does not run it)
+
+    BusCommandRunner* commandRunner = nullptr;
+    std::shared_ptr<CommandFreeze> commandFreeze;  // what the running command made inert, to give back
+    // What arrived during a command and is handled after it, in order: device notices, a close, a tick.
+    std::vector<std::unique_ptr<platform::DeviceChangeEvent>> deferredNotices;
+    bool closeAfterCommand = false;
+    bool tickDuringCommand = false;
+    bool deferredWorkQueued = false;
 };
 
 // The one main window of the running program (assigned before the window's start-up code runs).

@@ -40,4 +40,20 @@ Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int t
     return Outcome::Completed;
 }
 
+std::chrono::microseconds ExpectedEepromReadTime(const TransferTiming& timing, int typeIndex, std::uint16_t startAddress,
+                                                 std::uint32_t lengthBytes, std::uint32_t bitRateHz) {
+    std::chrono::microseconds total{0};
+    for (const eeprom::Request& request : eeprom::PlanRead(0, typeIndex, startAddress, lengthBytes))
+        total += timing.ExpectedTransferTime(BusBits(request.addressByteCount, request.dataBytes, 2), bitRateHz);
+    return total;
+}
+
+std::chrono::microseconds ExpectedEepromWriteTime(const TransferTiming& timing, int typeIndex, std::uint16_t startAddress,
+                                                  std::uint32_t lengthBytes, std::uint32_t bitRateHz) {
+    std::chrono::microseconds total{0};
+    for (const eeprom::Request& request : eeprom::PlanWrite(0, typeIndex, startAddress, lengthBytes))
+        total += timing.ExpectedTransferTime(BusBits(request.addressByteCount + request.dataBytes, 0, 1), bitRateHz);
+    return total;
+}
+
 }  // namespace core

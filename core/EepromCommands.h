@@ -3,6 +3,7 @@
 // their input first; these do the bus work, the progress and the cancel, and the write's summary line.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "core/EepromPlan.h"
@@ -21,5 +22,11 @@ Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int ty
 // complete (the pages written stay written); logs "成功写入%d字节!" when all completed.
 Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
                     const std::uint8_t* data, std::uint32_t lengthBytes);
+
+// How long the read or the write is expected to take with the given timing, at the bridge's bit rate.
+std::chrono::microseconds ExpectedEepromReadTime(const TransferTiming& timing, int typeIndex, std::uint16_t startAddress,
+                                                 std::uint32_t lengthBytes, std::uint32_t bitRateHz);
+std::chrono::microseconds ExpectedEepromWriteTime(const TransferTiming& timing, int typeIndex, std::uint16_t startAddress,
+                                                  std::uint32_t lengthBytes, std::uint32_t bitRateHz);
 
 }  // namespace core

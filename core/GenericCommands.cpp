@@ -52,4 +52,13 @@ Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const st
     return Outcome::Completed;
 }
 
+std::chrono::microseconds ExpectedGenericWriteTime(const TransferTiming& timing, std::size_t parameterCount,
+                                                   std::size_t dataBytes, std::uint16_t chunkBytes,
+                                                   std::uint32_t bitRateHz) {
+    const std::size_t chunk = std::max<std::size_t>(chunkBytes, 1);
+    const std::size_t chunks = std::max<std::size_t>(1, (dataBytes + chunk - 1) / chunk);
+    const std::uint32_t frameBytes = static_cast<std::uint32_t>(parameterCount + std::min(chunk, std::max<std::size_t>(dataBytes, 1)));
+    return static_cast<std::int64_t>(chunks) * timing.ExpectedTransferTime(BusBits(frameBytes, 0, 1), bitRateHz);
+}
+
 }  // namespace core

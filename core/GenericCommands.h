@@ -3,6 +3,8 @@
 // do the bus work, the progress and the cancel, and the write's summary line.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -23,5 +25,10 @@ Outcome GenericRead(TransferEngine& engine, std::uint8_t slaveAddress, const std
 Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
                      const std::uint8_t* data, std::size_t dataBytes, std::uint16_t chunkBytes,
                      std::uint32_t& sentBytes);
+
+// How long the write of dataBytes in chunks of chunkBytes behind parameterCount bytes is expected to take.
+std::chrono::microseconds ExpectedGenericWriteTime(const TransferTiming& timing, std::size_t parameterCount,
+                                                   std::size_t dataBytes, std::uint16_t chunkBytes,
+                                                   std::uint32_t bitRateHz);
 
 }  // namespace core

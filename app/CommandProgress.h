@@ -1,0 +1,34 @@
+// The progress of a long bus command at the right end of the status strip: a bar of the bytes done of
+// the total, the time left, and a cancel button. Shown for the commands expected to take long, hidden
+// when they end.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <cstdint>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class TCommandProgress : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TCommandProgress(QWidget* parent = nullptr);
+
+    // Shows the panel at 0 of totalBytes and starts the clock of the time left.
+    void Start(std::uint64_t totalBytes);
+    void Update(std::uint64_t doneBytes, std::uint64_t totalBytes);
+    void Stop();
+
+    QProgressBar* ProgressBar1 = nullptr;  // "done/total字节"
+    QLabel* Label39 = nullptr;             // the time left
+    QPushButton* Button18 = nullptr;       // "取消"
+
+    // The time left as the panel shows it: "剩余12秒", "剩余2分05秒"; empty before anything is done.
+    static QString TimeLeftText(std::uint64_t doneBytes, std::uint64_t totalBytes, qint64 elapsedMs);
+
+private:
+    QElapsedTimer m_clock;
+};

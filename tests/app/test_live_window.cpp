@@ -1,0 +1,291 @@
+// The window during a long EEPROM command on the simulated bridge: what is inert and what comes back, the
+// progress, Escape and the cancel button, a polling tick, a close and an unplug that arrive meanwhile, and
+// typing into the send view while a write sends it. Each action is taken at a chosen line of the log,
+// while the command is running.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/CommandProgress.h"
+#include "components/MyMemo.h"
+#include "components/hexEdit.h"
+#include "sim/SimBackend.h"
+#include "support/AppFixture.h"
+#include "support/BusCommandHelpers.h"
+
+namespace {
+
+using apptest::MemoBytes;
+using Bytes = std::vector<std::uint8_t>;
+constexpr int k24C256 = 8;
+constexpr std::uint8_t kPartAddress = 0xA8;
+constexpr int kPageBytes = 32;
+// 64 pages: long enough for the progress bar, short enough for a test.
+constexpr int kLongWriteBytes = 64 * kPageBytes;
+
+Bytes Noise(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
+    return bytes;
+}
+
+// Runs action once, when the log gets the nth line holding text.
+class AtLogLine : public QObject {
+public:
+    AtLogLine(TMainForm& form, QString text, int nth, std::function<void()> action)
+        : m_document(*form.RichEdit1->document()), m_text(std::move(text)), m_nth(nth), m_action(std::move(action)) {
+        m_handledBlock = m_document.blockCount() - 1;
+        connect(&m_document, &QTextDocument::contentsChanged, this, [this] { Check(); });
+    }
+    bool fired() const { return m_fired; }
+
+private:
+    void Check() {
+        const QTextBlock last = m_document.lastBlock();
+        if (m_fired || last.blockNumber() <= m_handledBlock || !last.text().contains(m_text)) return;
+        m_handledBlock = last.blockNumber();
+        if (++m_seen < m_nth) return;
+        m_fired = true;
+        m_action();
+    }
+
+    QTextDocument& m_document;
+    QString m_text;
+    int m_nth;
+    std::function<void()> m_action;
+    int m_handledBlock = 0;
+    int m_seen = 0;
+    bool m_fired = false;
+};
+
+// Connected, EEPROM mode on a 24C256 at 0xA8 (erased), the send buffer holding `bytes` bytes for address 0.
+std::shared_ptr<sim::SimEeprom> PrepareEeprom(AppFixture& app, int bytes) {
+    auto part = std::make_shared<sim::SimEeprom>(k24C256, kPartAddress);
+    app.adapter().addSlave(part);
+    if (!app.connect()) qFatal("cannot connect");
+    TMainForm& form = app.form();
+    form.CheckBox1->setChecked(true);
+    form.ComboBox1->setCurrentIndex(k24C256);
+    form.settings.slaveAddress = kPartAddress;
+    form.HexEdit1->setText(QStringLiteral("0000"));
+    form.HexEdit2->setText(QStringLiteral("0000"));
+    form.Edit1->setText(QString::number(kLongWriteBytes));
+    const Bytes data = Noise(std::size_t(bytes));
+    form.MyMemo1->AddBuf(data.data(), data.size());
+    app.adapter().clearBusLog();
+    app.takeNewLog();
+    return part;
+}
+
+QStringList Texts(const QList<LogLine>& lines) {
+    QStringList texts;
+    for (const LogLine& line : lines) texts << line.text;
+    return texts;
+}
+
+// Posts a key press and release, as the window system delivers typed keys.
+void PostKey(QWidget* target, int key, const QString& text = QString()) {
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+}  // namespace
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // While a write runs, every control that starts a command or changes its inputs is inert and the send
+    // view refuses edits; the long write shows its progress. Afterwards all is as before.
+    void controlsInertDuringCommand() {
+        AppFixture app;
+        auto part = PrepareEeprom(app, kLongWriteBytes);
+        TMainForm& form = app.form();
+        const QList<QWidget*> inert{form.Button4, form.Button5, form.Button16, form.Button17, form.Button13,
+                                    form.Button14, form.Button2, form.Button3, form.Button7, form.Button6,
+                                    form.Button1, form.GroupBox4, form.GroupBox7, form.CheckBox1, form.ComboBox1,
+                                    form.HexEdit1, form.Edit1, form.HexEdit2, form.Edit3};
+        QList<bool> before;
+        for (QWidget* control : inert) before << control->isEnabled();
+        QVERIFY(before.count(true) == before.size());
+
+        QList<bool> during;
+        bool sendViewReadOnly = false, progressShown = false, pollingFieldEnabled = false;
+        int progressMaximum = 0;
+        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] {
+            for (QWidget* control : inert) during << control->isEnabled();
+            sendViewReadOnly = form.MyMemo1->isReadOnly();
+            progressShown = form.CommandProgress1->isVisibleTo(&form);
+            progressMaximum = form.CommandProgress1->ProgressBar1->maximum();
+            pollingFieldEnabled = form.Edit2->isEnabled() && form.Button8->isEnabled();
+        });
+        form.Button5Click();
+
+        QVERIFY(probe.fired());
+        QCOMPARE(during, QList<bool>(inert.size(), false));
+        QVERIFY(sendViewReadOnly);
+        QVERIFY(progressShown);
+        QCOMPARE(progressMaximum, kLongWriteBytes);
+        QVERIFY(pollingFieldEnabled);
+        QList<bool> after;
+        for (QWidget* control : inert) after << control->isEnabled();
+        QCOMPARE(after, before);
+        QVERIFY(!form.MyMemo1->isReadOnly());
+        QVERIFY(!form.CommandProgress1->isVisibleTo(&form));
+        QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功写入%d字节!", kLongWriteBytes), clBlue}));
+        QVERIFY(std::equal(part->memory().begin(), part->memory().begin() + kLongWriteBytes,
+                           MemoBytes(*form.MyMemo1).begin()));
+    }
+
+    // A command expected to be short (one generic read) shows no progress.
+    void shortCommandShowsNoProgress() {
+        AppFixture app;
+        QVERIFY(app.connect());
+        TMainForm& form = app.form();
+        form.CheckBox1->setChecked(false);
+        bool progressShown = true;
+        AtLogLine probe(form, u"正在执行读..."_qs, 1, [&] { progressShown = form.CommandProgress1->isVisibleTo(&form); });
+        form.Button4Click();
+        QVERIFY(probe.fired());
+        QVERIFY(!progressShown);
+    }
+
+    // Escape or the cancel button stops the command at its next poll or request: one red line with the
+    // bytes done, no summary, a cancelled read adds nothing, a cancelled write leaves the later pages alone.
+    void cancel_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<bool>("byEscape");
+        QTest::newRow("write, Escape") << true << true;
+        QTest::newRow("write, cancel button") << true << false;
+        QTest::newRow("read, Escape") << false << true;
+    }
+    void cancel() {
+        QFETCH(bool, write);
+        QFETCH(bool, byEscape);
+        AppFixture app;
+        auto part = PrepareEeprom(app, kLongWriteBytes);
+        TMainForm& form = app.form();
+        form.MyMemo1->setFocus();
+        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, write ? 3 : 2, [&] {
+            if (byEscape)
+                PostKey(form.MyMemo1, Qt::Key_Escape);
+            else
+                form.CommandProgress1->Button18->click();
+        });
+        write ? form.Button5Click() : form.Button4Click();
+
+        QVERIFY(probe.fired());
+        const QStringList lines = Texts(app.takeNewLog());
+        QCOMPARE(lines.filter(u"操作已取消!"_qs).size(), 1);
+        QVERIFY2(lines.last().startsWith(u"操作已取消! 已完成"_qs), qPrintable(lines.last()));
+        QVERIFY(lines.filter(u"成功写入"_qs).isEmpty() && lines.filter(u"成功读入"_qs).isEmpty());
+        QCOMPARE(form.MyMemo2->GetBufSize(), 0ul);
+        if (write) QCOMPARE(part->memory()[kLongWriteBytes - 1], std::uint8_t(0xFF));
+        QVERIFY(app.adapter().busLog().size() < std::size_t(write ? kLongWriteBytes / kPageBytes : 4));
+        // The window is ready for the next command.
+        QVERIFY(form.Button5->isEnabled() && !form.CommandProgress1->isVisibleTo(&form));
+    }
+
+    // A tick of the polling timer during a command starts nothing then; it is taken up once the command
+    // has ended, as one tick.
+    void timerTickDuringCommand() {
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        form.RadioButton3->setChecked(true);  // timed
+        form.RadioButton6->setChecked(true);  // write
+        form.Edit2->setText(QStringLiteral("0"));  // polling on, with no ticks of its own: the test ticks
+        form.Button1->click();
+        QVERIFY(form.polling);
+        std::size_t requestsAtTick = 0;
+        AtLogLine probe(form, u"正在执行写..."_qs, 2, [&] {
+            form.Timer1Timer();
+            form.Timer1Timer();
+            requestsAtTick = app.adapter().busLog().size();
+        });
+        form.Button5Click();
+        QVERIFY(probe.fired());
+        QCOMPARE(requestsAtTick, std::size_t(2));  // the ticks started no request of their own
+        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_qs).size(), 1);
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(8));
+
+        app.processPostedEvents();  // the late tick: one more write, not two
+        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_qs).size(), 1);
+        QCOMPARE(app.adapter().busLog().size(), std::size_t(16));
+        QVERIFY(form.polling);
+    }
+
+    // Closing the window during a command cancels the command first, then closes as always.
+    void closeDuringCommand() {
+        AppFixture app;
+        PrepareEeprom(app, kLongWriteBytes);
+        TMainForm& form = app.form();
+        form.show();
+        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] { form.close(); });
+        form.Button5Click();
+        QVERIFY(probe.fired());
+        QVERIFY(form.isVisible());  // still open while the command ended
+        app.processPostedEvents();
+        const QStringList lines = Texts(app.takeNewLog());
+        QVERIFY(lines.filter(u"成功写入"_qs).isEmpty());
+        QCOMPARE(lines.mid(lines.size() - 2, 1).value(0).left(6), u"操作已取消!"_qs);
+        QCOMPARE(lines.last(), u"设备已关闭"_qs);
+        QVERIFY(!form.isVisible());
+    }
+
+    // The open adapter unplugged during a command: the command ends at its next bridge call with its red
+    // line, then the notice is handled and the window ends disconnected.
+    void unplugDuringCommand() {
+        AppFixture app;
+        PrepareEeprom(app, kLongWriteBytes);
+        TMainForm& form = app.form();
+        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] { app.backend().unplug(app.adapter()); });
+        form.Button5Click();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+        const QList<LogLine> lines = app.takeNewLog();
+        QCOMPARE(lines.mid(lines.size() - 3),
+                 (QList<LogLine>{{u"正在执行写..."_qs, clBlue}, {u"设备端口"_qs, clRed}, {u"当前KORVELD设备拔出"_qs, clRed}}));
+        QVERIFY(!form.connected);
+        QCOMPARE(form.Button7->text(), u"连接"_qs);
+        for (QWidget* control : app.connectionControls()) QVERIFY(!control->isEnabled());
+        QVERIFY(form.Button5->isEnabled() && form.Button7->isEnabled() && form.HexEdit2->isEnabled());
+    }
+
+    // Keys typed into the send view while a write sends it are refused: the buffer and what reaches the
+    // part are the bytes of the start. Typed after the write, they are taken as always.
+    void typingIntoSendViewDuringWrite() {
+        AppFixture app;
+        auto part = PrepareEeprom(app, kLongWriteBytes);
+        TMainForm& form = app.form();
+        const Bytes original = MemoBytes(*form.MyMemo1);
+        form.MyMemo1->setFocus();
+        AtLogLine probe(form, u"正在执行写..."_qs, 2, [&] {
+            for (const QChar digit : u"12345678"_qs) PostKey(form.MyMemo1, Qt::Key_1 + (digit.unicode() - '1'), digit);
+            PostKey(form.MyMemo1, Qt::Key_Backspace);
+        });
+        form.Button5Click();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+        QCOMPARE(MemoBytes(*form.MyMemo1), original);
+        QVERIFY(std::equal(original.begin(), original.end(), part->memory().begin()));
+        QCOMPARE(form.Label38->text(), QStringLiteral("%1").arg(kLongWriteBytes, 6, 10, QLatin1Char('0')));
+    }
+};
+
+QTEST_MAIN(LiveWindowTest)
+#include "test_live_window.moc"

@@ -1,5 +1,5 @@
 // The progress of a long bus command at the right end of the status strip: a bar of the bytes done of
-// the total, the time left, and a cancel button. Shown for the commands expected to take long, hidden
+// the total with the time left, and a cancel button. Shown for the commands expected to take long, hidden
 // when they end.
 #pragma once
 
@@ -7,7 +7,6 @@
 #include <QWidget>
 #include <cstdint>
 
-class QLabel;
 class QProgressBar;
 class QPushButton;
 
@@ -22,12 +21,12 @@ public:
     void Update(std::uint64_t doneBytes, std::uint64_t totalBytes);
     void Stop();
 
-    QProgressBar* ProgressBar1 = nullptr;  // "done/total字节"
-    QLabel* Label39 = nullptr;             // the time left
+    QProgressBar* ProgressBar1 = nullptr;  // "done/total字节 剩余12秒"
     QPushButton* Button18 = nullptr;       // "取消"
 
-    // The time left as the panel shows it: "剩余12秒", "剩余2分05秒"; empty before anything is done.
-    static QString TimeLeftText(std::uint64_t doneBytes, std::uint64_t totalBytes, qint64 elapsedMs);
+    // What the bar shows: bytes done of the total (in KiB from 1 MiB on, to keep it short), then the time
+    // left at the rate so far ("剩余12秒", "剩余2分05秒"), which is left out before anything is done.
+    static QString BarText(std::uint64_t doneBytes, std::uint64_t totalBytes, qint64 elapsedMs);
 
 private:
     QElapsedTimer m_clock;

@@ -1,6 +1,7 @@
 #include "app/StatusBar.h"
 
 #include <QHBoxLayout>
+#include <QEvent>
 #include <QLabel>
 
 TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
@@ -31,7 +32,20 @@ void TStatusBar::setPanelWidthsPx(const QVector<int>& widthsPx) {
     }
 }
 
-void TStatusBar::addTrailingWidget(QWidget* widget) { static_cast<QHBoxLayout*>(layout())->addWidget(widget); }
+void TStatusBar::addTrailingWidget(QWidget* widget) {
+    m_trailing = widget;
+    static_cast<QHBoxLayout*>(layout())->addWidget(widget, 1);
+    widget->installEventFilter(this);
+    if (!m_panels.isEmpty()) m_panels.last()->setVisible(widget->isHidden());
+}
+
+bool TStatusBar::eventFilter(QObject* watched, QEvent* event) {
+    // ShowToParent and HideToParent come with show() and hide() whether or not the window is on screen.
+    const bool shown = event->type() == QEvent::ShowToParent;
+    if (watched == m_trailing && !m_panels.isEmpty() && (shown || event->type() == QEvent::HideToParent))
+        m_panels.last()->setVisible(!shown);
+    return QWidget::eventFilter(watched, event);
+}
 
 int TStatusBar::panelCount() const { return m_panels.size(); }
 

@@ -18,8 +18,8 @@ public:
     // Replaces the panels; one panel per entry, each at least that many pixels wide.
     void setPanelWidthsPx(const QVector<int>& widthsPx);
 
-    // Puts a widget after the panels (after setPanelWidthsPx): while it is shown, the last panel gives up
-    // the room it takes.
+    // Puts a widget at the end (after setPanelWidthsPx) that takes the place of the last panel while it
+    // is shown; the panel comes back when it is hidden.
     void addTrailingWidget(QWidget* widget);
 
     int panelCount() const;
@@ -27,7 +27,11 @@ public:
     QString panelText(int index) const;
     void setPanelText(int index, const QString& text);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QWidget* m_trailing = nullptr;
     QVector<QLabel*> m_panels;
     QVector<int> m_widthsPx;
 };

@@ -1,12 +1,18 @@
 // The transfer engine on the simulated bridge: what one write or read request leaves in the log, what it
 // returns and what reaches the bus, with faults injected at each step of the exchange with the bridge.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "adapter/DeviceBackend.h"
+#include "dialogs/I2C_setting.h"
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
@@ -229,6 +235,36 @@ private slots:
         QCOMPARE(app.adapter().busLog().size(), std::size_t(1));
         QVERIFY(app.adapter().busLog()[0].written.empty());
         QCOMPARE(app.adapter().busLog()[0].readCount, std::uint16_t(4));
+    }
+
+    // The settings dialog asks for a read time-out of 65535 ms, which the bridge refuses: the record keeps
+    // it, the bridge goes on with the 0 it accepted at connect. A read the bridge never finishes then ends
+    // after the engine's margin and the bus time (about half a second), not after 4 x 65535 ms.
+    void stalledReadAfterRefusedTimeout() {
+        AppFixture app;
+        QVERIFY(app.connect());
+        TMainForm& form = app.form();
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget())) {
+                dialog->Edit6->setText(QStringLiteral("65535"));
+                dialog->Button8->click();
+            }
+        });
+        form.Button2Click();
+        QCOMPARE(int(form.settings.readTimeout), 65535);
+        QVERIFY(form.acceptedSettings && form.acceptedSettings->readTimeout == 0);
+        app.adapter().stallTransfers(true);
+        app.takeNewLog();
+
+        std::uint8_t destination[16] = {};
+        const std::uint8_t target[16] = {kFirstRegister};
+        QElapsedTimer elapsed;
+        elapsed.start();
+        QVERIFY(!form.TransferRead(kRegisterSlave, destination, 16, 1, target));
+        const qint64 tookMs = elapsed.elapsed();
+        QCOMPARE(Describe(app.takeNewLog()), (QStringList{u"B 正在执行读..."_qs, u"R 传输超时!"_qs}));
+        // Below the bound of even the bridge's largest time-out (1000 ms + margin), with room for a slow machine.
+        QVERIFY2(tookMs >= 500 && tookMs < 1400, qPrintable(QString::number(tookMs)));
     }
 
     // A slave that does not acknowledge shows up as busy with the address not acknowledged: a failure at once.

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 
-#include "adapter/AdapterSettings.h"
 
 namespace core {
 

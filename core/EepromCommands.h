@@ -1,6 +1,12 @@
 // EEPROM read and write of a 24Cxx part: the requests of EepromPlan walked through the transfer engine,
 // each with its block-select bits in the slave address and its address bytes in front. The callers check
 // their input first; these do the bus work, the progress and the cancel, and the write's summary line.
+//
+//   core::AdapterSession session{handle, settings, settings};   // settings the bridge accepted
+//   core::TransferEngine engine(session, core::Reporter{log, &progress, &cancel});
+//   std::vector<std::uint8_t> bytes(32768);
+//   if (core::EepromRead(engine, 0xA0, 8 /* 24C256 */, 0x0000, bytes.data(), 32768) == core::Outcome::Completed)
+//       log.AddLog(core::ReadSummaryLine(32768), clBlue);
 #pragma once
 
 #include <chrono>

@@ -32,9 +32,20 @@ void SetMessagePresenter(MessagePresenter presenter)
     CustomPresenter() = std::move(presenter);
 }
 
+QString& ChosenTitle()
+{
+    static QString title;
+    return title;
+}
+
 QString MessageTitle()
 {
-    return QCoreApplication::applicationName();
+    return ChosenTitle().isEmpty() ? QCoreApplication::applicationName() : ChosenTitle();
+}
+
+void SetMessageTitle(const QString& title)
+{
+    ChosenTitle() = title;
 }
 
 void ShowMessage(const QByteArray& gbkText)

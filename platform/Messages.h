@@ -21,8 +21,9 @@ void ShowMessage(const QByteArray& gbkText);
 // message does not already end in punctuation.
 void ShowErrorMessage(const QString& message);
 
-// The box title: the application's name. (Not its display name, which the window system appends to
-// every window title that does not already end in it.)
+// The box title: the one set, else the application's name. (Not its display name, which the window
+// system appends to every window title that does not already end in it.)
 QString MessageTitle();
+void SetMessageTitle(const QString& title);
 
 }  // namespace platform

@@ -1,44 +1,100 @@
 #include "platform/SingleInstance.h"
 
-#include <QFile>
+#include <QCryptographicHash>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <memory>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
 
-InstanceGuard::~InstanceGuard()
+constexpr int kHolderAnswerMs = 2000;
+
+// The uid of the process at the other end of a connected local socket, or -1 when it cannot be told.
+long peerUid(qintptr descriptor)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);  // closing drops the lock
+    ucred credentials{};
+    socklen_t size = sizeof credentials;
+    if (descriptor < 0 || ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
+        return -1;
+    return long(credentials.uid);
 }
 
-QString InstanceGuard::lockFilePath(const QString& name)
+}  // namespace
+
+InstanceGuard::InstanceGuard(QObject* parent) : QObject(parent) {}
+
+InstanceGuard::~InstanceGuard() = default;
+
+QString InstanceGuard::socketName(const QString& name)
 {
-    QString safeName = name;
-    safeName.replace(u'/', u'_');
+    // The runtime folder only tells sessions apart; it is never opened, so an unusable one does no harm.
     const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtimeDir.isEmpty())
-        return QFile::decodeName(runtimeDir) + u'/' + safeName + QStringLiteral(".lock");
-    return QStringLiteral("/tmp/%1-%2.lock").arg(safeName).arg(::getuid());
+    const QByteArray digest = QCryptographicHash::hash(runtimeDir, QCryptographicHash::Sha256).toHex().left(16);
+    return QStringLiteral("%1.%2.%3").arg(name).arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 
-bool InstanceGuard::acquire(const QString& name)
+InstanceGuard::Outcome InstanceGuard::acquire(const QString& name)
 {
-    if (m_fd >= 0)
-        return true;
-    const QByteArray path = QFile::encodeName(lockFilePath(name));
-    // Close-on-exec: a program started from here must not inherit the lock and keep it past our end.
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
+    if (m_server)
+        return Outcome::Acquired;
+    m_error.clear();
+    const QString socket = socketName(name);
+    // Twice: a holder that ends between our bind and our connect leaves the name free for a second bind.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto server = std::make_unique<QLocalServer>(this);
+        server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+        if (server->listen(socket)) {
+            m_server = server.release();
+            acceptRequests();
+            return Outcome::Acquired;
+        }
+        if (server->serverError() != QAbstractSocket::AddressInUseError) {
+            m_error = QStringLiteral("cannot listen on the local socket @%1: %2").arg(socket, server->errorString());
+            return Outcome::Unavailable;
+        }
+        const Outcome answer = askHolder(socket);
+        if (answer != Outcome::Acquired)
+            return answer;
     }
-    m_fd = fd;
-    return true;
+    m_error = QStringLiteral("the local socket @%1 is in use but does not answer").arg(socket);
+    return Outcome::Unavailable;
+}
+
+// The name is taken: a live instance of ours is asked to come forward; a holder of another user is not
+// ours. Acquired here means "nobody answered, try to bind again".
+InstanceGuard::Outcome InstanceGuard::askHolder(const QString& socketName)
+{
+    QLocalSocket holder;
+    holder.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+    holder.connectToServer(socketName);
+    if (!holder.waitForConnected(kHolderAnswerMs))
+        return Outcome::Acquired;
+    const long uid = peerUid(holder.socketDescriptor());
+    if (uid != long(::getuid())) {
+        m_error = QStringLiteral("the local socket @%1 is held by uid %2, not by this user").arg(socketName).arg(uid);
+        return Outcome::Unavailable;
+    }
+    // The connection is the request; nothing needs to be said.
+    holder.disconnectFromServer();
+    return Outcome::AlreadyRunning;
+}
+
+void InstanceGuard::acceptRequests()
+{
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* caller = m_server->nextPendingConnection()) {
+            // Only a start by the same user may pull the window forward.
+            const bool sameUser = peerUid(caller->socketDescriptor()) == long(::getuid());
+            caller->disconnectFromServer();
+            caller->deleteLater();
+            if (sameUser)
+                emit showRequested();
+        }
+    });
 }
 
 }  // namespace platform

@@ -1,9 +1,14 @@
+// The single-instance guard, with real second processes: forked holders, a holder that is killed, and
+// (as root) processes of another user that bind the guard's name first or knock on it.
 #include <QtTest>
 
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstring>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +16,9 @@
 
 namespace {
 
-// A second process that takes the guard and keeps it until it is killed.
+using Outcome = platform::InstanceGuard::Outcome;
+
+// A forked process that tries the guard and, having it, keeps it until it is killed.
 class Holder {
 public:
     explicit Holder(const QString& name)
@@ -23,7 +30,7 @@ public:
         if (m_pid == 0) {
             ::close(ready[0]);
             platform::InstanceGuard guard;
-            const char answer = guard.acquire(name) ? 'y' : 'n';
+            const char answer = char('0' + int(guard.acquire(name)));
             if (::write(ready[1], &answer, 1) != 1)
                 ::_exit(2);
             for (;;)
@@ -32,12 +39,13 @@ public:
         ::close(ready[1]);
         char answer = 0;
         if (m_pid > 0 && ::read(ready[0], &answer, 1) == 1)
-            m_holds = answer == 'y';
+            m_outcome = Outcome(answer - '0');
         ::close(ready[0]);
     }
     ~Holder() { kill(); }
 
-    bool holds() const { return m_holds; }
+    bool holds() const { return m_outcome == Outcome::Acquired; }
+    Outcome outcome() const { return m_outcome; }
     void kill()
     {
         if (m_pid <= 0)
@@ -49,7 +57,40 @@ public:
 
 private:
     pid_t m_pid = -1;
-    bool m_holds = false;
+    Outcome m_outcome = Outcome::Unavailable;
+};
+
+// This test program run as the user nobody, in one of the roles of main() below. The program is copied
+// to a folder that user can read.
+class OtherUser {
+public:
+    bool start(const QStringList& roleArguments)
+    {
+        if (!m_copyDir.isValid())
+            return false;
+        const QString copy = m_copyDir.filePath(QStringLiteral("other-user"));
+        if (!QFile::copy(QCoreApplication::applicationFilePath(), copy))
+            return false;
+        QFile::setPermissions(m_copyDir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                    QFile::ReadOther | QFile::ExeOther);
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        m_process.start(QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=nobody"),
+                                                               QStringLiteral("--regid=nogroup"),
+                                                               QStringLiteral("--clear-groups"), copy} +
+                                                       roleArguments);
+        return m_process.waitForStarted(5000) && m_process.waitForReadyRead(5000) &&
+               m_process.readLine().startsWith("ready");
+    }
+    bool finish() { return m_process.waitForFinished(5000) && m_process.exitCode() == 0; }
+    ~OtherUser()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+private:
+    QTemporaryDir m_copyDir{QStringLiteral("/tmp/merivax-guard-test-XXXXXX")};
+    QProcess m_process;
 };
 
 }  // namespace
@@ -59,12 +100,14 @@ class TestSingleInstance : public QObject {
 
 private slots:
     void init();
-    void lockFileLivesInRuntimeFolder();
-    void liveHolderKeepsSecondOut();
+    void liveHolderKeepsSecondOutAndIsAskedForward();
     void killedHolderReleases();
     void secondGuardInSameProcessIsRefused();
-    void namesAreIndependent();
+    void namesAndSessionsAreIndependent();
+    void unusableRuntimeFolderDoesNotMatter();
     void startedProgramsDoNotInheritTheGuard();
+    void nameHeldByAnotherUserIsNotARunningInstance();
+    void anotherUserCannotPullTheWindowForward();
 
 private:
     QTemporaryDir m_runtimeDir;
@@ -72,29 +115,21 @@ private:
 
 void TestSingleInstance::init()
 {
-    // A private runtime folder, so that a running instance of the program does not disturb the test.
+    // A session of this test's own, so that a running instance of the program does not take part.
     QVERIFY(m_runtimeDir.isValid());
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtimeDir.path()));
 }
 
-void TestSingleInstance::lockFileLivesInRuntimeFolder()
+void TestSingleInstance::liveHolderKeepsSecondOutAndIsAskedForward()
 {
-    QCOMPARE(platform::InstanceGuard::lockFilePath("RunOnlyOneInstance"),
-             m_runtimeDir.path() + "/RunOnlyOneInstance.lock");
-    platform::InstanceGuard guard;
-    QVERIFY(guard.acquire("RunOnlyOneInstance"));
-    QVERIFY(QFile::exists(m_runtimeDir.path() + "/RunOnlyOneInstance.lock"));
+    platform::InstanceGuard first;
+    QSignalSpy asked(&first, &platform::InstanceGuard::showRequested);
+    QCOMPARE(first.acquire("RunOnlyOneInstance"), Outcome::Acquired);
 
-    qunsetenv("XDG_RUNTIME_DIR");
-    QCOMPARE(platform::InstanceGuard::lockFilePath("a/b"), QStringLiteral("/tmp/a_b-%1.lock").arg(::getuid()));
-}
-
-void TestSingleInstance::liveHolderKeepsSecondOut()
-{
-    Holder holder("RunOnlyOneInstance");
-    QVERIFY(holder.holds());
-    platform::InstanceGuard second;
-    QVERIFY(!second.acquire("RunOnlyOneInstance"));
+    Holder second("RunOnlyOneInstance");
+    QCOMPARE(second.outcome(), Outcome::AlreadyRunning);
+    QVERIFY(asked.wait(5000));
+    QCOMPARE(asked.count(), 1);
 }
 
 void TestSingleInstance::killedHolderReleases()
@@ -103,44 +138,131 @@ void TestSingleInstance::killedHolderReleases()
     QVERIFY(holder.holds());
     holder.kill();
     platform::InstanceGuard next;
-    QVERIFY(next.acquire("RunOnlyOneInstance"));
+    QCOMPARE(next.acquire("RunOnlyOneInstance"), Outcome::Acquired);
     Holder late("RunOnlyOneInstance");
-    QVERIFY(!late.holds());
+    QCOMPARE(late.outcome(), Outcome::AlreadyRunning);
 }
 
 void TestSingleInstance::secondGuardInSameProcessIsRefused()
 {
     auto first = std::make_unique<platform::InstanceGuard>();
-    QVERIFY(first->acquire("RunOnlyOneInstance"));
+    QCOMPARE(first->acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(first->acquire("RunOnlyOneInstance"), Outcome::Acquired);
     platform::InstanceGuard second;
-    QVERIFY(!second.acquire("RunOnlyOneInstance"));
+    QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::AlreadyRunning);
     first.reset();
-    QVERIFY(second.acquire("RunOnlyOneInstance"));
+    QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::Acquired);
 }
 
-void TestSingleInstance::namesAreIndependent()
+void TestSingleInstance::namesAndSessionsAreIndependent()
 {
     Holder holder("RunOnlyOneInstance");
     QVERIFY(holder.holds());
     platform::InstanceGuard other;
-    QVERIFY(other.acquire("SomeOtherProgram"));
+    QCOMPARE(other.acquire("SomeOtherProgram"), Outcome::Acquired);
+
+    QTemporaryDir otherSession;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherSession.path()));
+    platform::InstanceGuard sameNameOtherSession;
+    QCOMPARE(sameNameOtherSession.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QVERIFY(platform::InstanceGuard::socketName("RunOnlyOneInstance").contains(QStringLiteral(".%1.").arg(::getuid())));
+}
+
+// Nothing of the guard lives in the runtime folder: a folder that is missing, not a folder, or not ours
+// changes nothing, and a missing variable still gives a guard.
+void TestSingleInstance::unusableRuntimeFolderDoesNotMatter()
+{
+    QTemporaryFile notAFolder;
+    QVERIFY(notAFolder.open());
+    for (const QByteArray& runtimeDir : {QByteArray("/nonexistent/run/user"), QFile::encodeName(notAFolder.fileName()),
+                                         QByteArray("/"), QByteArray()}) {
+        qputenv("XDG_RUNTIME_DIR", runtimeDir);
+        if (runtimeDir.isEmpty())
+            qunsetenv("XDG_RUNTIME_DIR");
+        Holder holder("RunOnlyOneInstance");
+        QVERIFY2(holder.holds(), runtimeDir.constData());
+        platform::InstanceGuard second;
+        QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::AlreadyRunning);
+    }
 }
 
 void TestSingleInstance::startedProgramsDoNotInheritTheGuard()
 {
     auto guard = std::make_unique<platform::InstanceGuard>();
-    QVERIFY(guard->acquire("RunOnlyOneInstance"));
+    QCOMPARE(guard->acquire("RunOnlyOneInstance"), Outcome::Acquired);
     QProcess child;
     child.start("sleep", {"30"});
     QVERIFY(child.waitForStarted());
     guard.reset();
 
     platform::InstanceGuard next;
-    const bool acquired = next.acquire("RunOnlyOneInstance");
+    const Outcome outcome = next.acquire("RunOnlyOneInstance");
     child.kill();
     child.waitForFinished();
-    QVERIFY(acquired);
+    QCOMPARE(outcome, Outcome::Acquired);
 }
 
-QTEST_GUILESS_MAIN(TestSingleInstance)
+// Another local user binds the name our guard would have: that is not an instance of ours, so the
+// program may start (without a guard), and the reason names the other uid.
+void TestSingleInstance::nameHeldByAnotherUserIsNotARunningInstance()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to run a process as another user");
+    OtherUser squatter;
+    QVERIFY(squatter.start({QStringLiteral("--hold"), platform::InstanceGuard::socketName("RunOnlyOneInstance")}));
+    platform::InstanceGuard guard;
+    QCOMPARE(guard.acquire("RunOnlyOneInstance"), Outcome::Unavailable);
+    QVERIFY2(guard.errorString().contains(QStringLiteral("uid 65534")), qPrintable(guard.errorString()));
+}
+
+void TestSingleInstance::anotherUserCannotPullTheWindowForward()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to run a process as another user");
+    platform::InstanceGuard guard;
+    QSignalSpy asked(&guard, &platform::InstanceGuard::showRequested);
+    QCOMPARE(guard.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    OtherUser knocker;
+    QVERIFY(knocker.start({QStringLiteral("--knock"), platform::InstanceGuard::socketName("RunOnlyOneInstance")}));
+    QVERIFY(knocker.finish());  // it did reach the socket
+    QTest::qWait(300);
+    QCOMPARE(asked.count(), 0);
+
+    Holder sameUser("RunOnlyOneInstance");  // the same request from this user is heard
+    QCOMPARE(sameUser.outcome(), Outcome::AlreadyRunning);
+    QVERIFY(asked.wait(5000));
+}
+
+// Roles of this program as the other user: "--hold NAME" binds the abstract name and waits to be killed;
+// "--knock NAME" connects to it once. Each prints "ready" when it has done so.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && (std::strcmp(argv[1], "--hold") == 0 || std::strcmp(argv[1], "--knock") == 0)) {
+        QCoreApplication app(argc, argv);
+        const QString name = QString::fromLocal8Bit(argv[2]);
+        QLocalServer server;
+        QLocalSocket socket;
+        bool done = false;
+        if (std::strcmp(argv[1], "--hold") == 0) {
+            server.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+            done = server.listen(name);
+        } else {
+            socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+            socket.connectToServer(name);
+            done = socket.waitForConnected(5000);
+        }
+        std::puts(done ? "ready" : "failed");
+        std::fflush(stdout);
+        if (!done)
+            return 1;
+        if (std::strcmp(argv[1], "--hold") == 0)
+            for (;;)
+                ::pause();
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    TestSingleInstance test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_singleinstance.moc"

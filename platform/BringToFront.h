@@ -1,0 +1,11 @@
+// Brings a top-level window to the front: shown, no longer minimised, raised and activated. The window
+// system may still decline to hand over the focus (focus-stealing prevention) and mark it instead.
+#pragma once
+
+class QWidget;
+
+namespace platform {
+
+void BringToFront(QWidget& window);
+
+}  // namespace platform

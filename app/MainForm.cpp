@@ -1,14 +1,13 @@
 // Construction, start-up, close and tear-down of the main window, and the routing of device notices.
 #include "app/main.h"
 
+#include "app/AdapterIcon.h"
+
 #include <QCloseEvent>
 #include <QByteArray>
 #include <QFont>
 #include <QGuiApplication>
-#include <QIcon>
-#include <QPainter>
 #include <QPalette>
-#include <QPixmap>
 #include <QScreen>
 
 #include "platform/HandlerBoundary.h"
@@ -20,27 +19,6 @@ namespace {
 constexpr int kClientWidthPx = 805;
 constexpr int kClientHeightPx = 502;
 constexpr QRgb kBtnHighlight = 0xFFFFFF;  // the platform's clBtnHighlight
-
-// The window icon: a small adapter with its I2C label, drawn here so that no image file is needed.
-QIcon adapterIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0x20, 0x3A, 0x70), 1.5));
-    painter.setBrush(QColor(0x2F, 0x6F, 0xC8));
-    painter.drawRoundedRect(QRectF(2.5, 6.5, 27, 19), 3, 3);
-    painter.setBrush(QColor(0xB0, 0xB0, 0xB0));
-    painter.drawRect(QRectF(11.5, 1.5, 9, 5));  // the USB plug
-    painter.setPen(Qt::white);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(10);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRectF(2, 6, 28, 20), Qt::AlignCenter, QStringLiteral("I2C"));
-    painter.end();
-    return QIcon(pixmap);
-}
 
 QFont windowFont() {
     // Tahoma where it is installed; otherwise the nearest sans, with a CJK face for the Chinese texts.
@@ -55,13 +33,14 @@ QFont windowFont() {
 TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(u"MERIVAX适配器"_qs);
-    setWindowIcon(adapterIcon());
+    setWindowIcon(AdapterIcon());
     setFont(windowFont());
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(kBtnHighlight));
     setPalette(background);
     setAutoFillBackground(true);
     resize(kClientWidthPx, kClientHeightPx);
+    setMinimumSize(kClientWidthPx, kClientHeightPx);  // the controls sit at fixed places: smaller cuts them off
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 

@@ -133,7 +133,7 @@ private slots:
 };
 
 void BringForwardTest::secondStartRaisesTheFirstWindow() {
-    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xmessage"})
+    for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xmessage", "xprop"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                  "missing X tools: run scripts/setup");
     XServer server;
@@ -146,6 +146,9 @@ void BringForwardTest::secondStartRaisesTheFirstWindow() {
     const QStringList firstWindows = clients.visibleWindowsOf(first);
     QCOMPARE(firstWindows.size(), 1);
     const QString mainWindow = firstWindows.first();
+    // The plain window class that the desktop entry names (StartupWMClass).
+    const QString windowClass = clients.run(QStringLiteral("xprop"), {QStringLiteral("-id"), mainWindow, QStringLiteral("WM_CLASS")});
+    QVERIFY2(windowClass.contains(QStringLiteral("= \"merivax-demo\", \"merivax-demo\"")), qPrintable(windowClass));
 
     QProcess* cover = clients.start(QStringLiteral("xmessage"),
                                     {QStringLiteral("-geometry"), QStringLiteral("1280x1024+0+0"), QStringLiteral("cover")});

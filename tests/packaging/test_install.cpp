@@ -1,0 +1,206 @@
+// What `cmake --install` puts into a prefix, judged by the desktop's own tools (desktop-file-validate,
+// appstreamcli), and the Debian package built from it, judged by dpkg-deb and lintian.
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
+
+#include "app/AdapterIcon.h"
+
+namespace {
+
+const QString kBuildDir = QStringLiteral(MERIVAX_BUILD_DIR);
+const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+
+struct Run {
+    int exitCode = -1;
+    QString output;  // standard output and error together
+};
+
+Run run(const QString& program, const QStringList& arguments, int timeoutMs = 120000) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    Run result;
+    if (!process.waitForStarted(10000))
+        return {-1, program + QStringLiteral(" did not start")};
+    process.waitForFinished(timeoutMs);
+    result.output = QString::fromLocal8Bit(process.readAll());
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return result;
+}
+
+QString readGzip(const QString& path) { return run(QStringLiteral("gzip"), {QStringLiteral("-dc"), path}).output; }
+
+// Key of the [Desktop Entry] group, read as the desktop's menu does (plain key=value lines).
+QString desktopKey(const QString& path, const QString& key) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QRegularExpression line(QStringLiteral("^%1=(.*)$").arg(QRegularExpression::escape(key)),
+                                  QRegularExpression::MultilineOption);
+    return line.match(QString::fromUtf8(file.readAll())).captured(1);
+}
+
+}  // namespace
+
+class InstallTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void installsEveryFile_data();
+    void installsEveryFile();
+    void iconFilesShowTheWindowsPicture();
+    void desktopEntriesAreValidAndNameTheirPrograms_data();
+    void desktopEntriesAreValidAndNameTheirPrograms();
+    void metainfoIsValid();
+    void udevRuleGivesTheSeatAndTheGroupAccess();
+    void debianPackageHasItsDependenciesAndPassesLintian();
+
+private:
+    QString installed(const QString& relative) const { return m_prefix.filePath(relative); }
+    QTemporaryDir m_prefix;
+};
+
+void InstallTest::initTestCase() {
+    QVERIFY(m_prefix.isValid());
+    const Run install = run(QStringLiteral("cmake"), {QStringLiteral("--install"), kBuildDir,
+                                                      QStringLiteral("--prefix"), m_prefix.path()});
+    QVERIFY2(install.exitCode == 0, qPrintable(install.output));
+}
+
+void InstallTest::installsEveryFile_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("executable");
+    QTest::newRow("merivax") << "bin/merivax" << true;
+    QTest::newRow("merivax-demo") << "bin/merivax-demo" << true;
+    QTest::newRow("udev rule") << "lib/udev/rules.d/70-merivax.rules" << false;
+    QTest::newRow("desktop entry") << "share/applications/merivax.desktop" << false;
+    QTest::newRow("demo desktop entry") << "share/applications/merivax-demo.desktop" << false;
+    QTest::newRow("metainfo") << "share/metainfo/org.merivax.merivax.metainfo.xml" << false;
+    QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/merivax.svg" << false;
+    QTest::newRow("man page") << "share/man/man1/merivax.1.gz" << false;
+    QTest::newRow("demo man page") << "share/man/man1/merivax-demo.1.gz" << false;
+    QTest::newRow("copyright") << "share/doc/merivax/copyright" << false;
+    QTest::newRow("changelog") << "share/doc/merivax/changelog.gz" << false;
+}
+
+void InstallTest::installsEveryFile() {
+    QFETCH(QString, path);
+    QFETCH(bool, executable);
+    const QFileInfo file(installed(path));
+    QVERIFY2(file.isFile() && file.size() > 0, qPrintable(path));
+    QCOMPARE(file.isExecutable(), executable);
+    if (path.startsWith(QStringLiteral("share/man/"))) {
+        const QString page = readGzip(file.filePath());
+        QVERIFY2(page.startsWith(QStringLiteral(".TH ")), qPrintable(page.left(80)));
+        QVERIFY(page.contains(QStringLiteral(".SH DESCRIPTION")));
+    }
+}
+
+// Each PNG is the window's icon painted at that size, and the SVG draws on the same 32-unit grid.
+void InstallTest::iconFilesShowTheWindowsPicture() {
+    for (const int sizePx : kIconSizes) {
+        const QString path = installed(QStringLiteral("share/icons/hicolor/%1x%1/apps/merivax.png").arg(sizePx));
+        const QImage file(path);
+        QVERIFY2(!file.isNull(), qPrintable(path));
+        QCOMPARE(file.size(), QSize(sizePx, sizePx));
+        QVERIFY2(file.convertToFormat(QImage::Format_ARGB32) ==
+                     PaintAdapterIcon(sizePx).convertToFormat(QImage::Format_ARGB32),
+                 qPrintable(path));
+    }
+    QFile svg(installed(QStringLiteral("share/icons/hicolor/scalable/apps/merivax.svg")));
+    QVERIFY(svg.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svg);
+    QVERIFY(xml.readNextStartElement());
+    QCOMPARE(xml.name(), QStringLiteral("svg"));
+    QCOMPARE(xml.attributes().value(QStringLiteral("viewBox")), QStringLiteral("0 0 32 32"));
+    while (!xml.atEnd())
+        xml.readNext();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+}
+
+void InstallTest::desktopEntriesAreValidAndNameTheirPrograms_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("program");
+    QTest::newRow("merivax") << "merivax.desktop" << "merivax";
+    QTest::newRow("merivax-demo") << "merivax-demo.desktop" << "merivax-demo";
+}
+
+void InstallTest::desktopEntriesAreValidAndNameTheirPrograms() {
+    QFETCH(QString, entry);
+    QFETCH(QString, program);
+    const QString path = installed(QStringLiteral("share/applications/") + entry);
+    const Run validate = run(QStringLiteral("desktop-file-validate"), {path});
+    QVERIFY2(validate.exitCode == 0 && validate.output.trimmed().isEmpty(), qPrintable(validate.output));
+    QCOMPARE(desktopKey(path, QStringLiteral("Exec")), program);
+    QVERIFY(QFileInfo(installed(QStringLiteral("bin/") + program)).isExecutable());
+    // The program takes its file name as its window class (checked on a real X server by the
+    // bring-forward test), so the desktop can match its window to the entry.
+    QCOMPARE(desktopKey(path, QStringLiteral("StartupWMClass")), program);
+    QCOMPARE(desktopKey(path, QStringLiteral("Icon")), QStringLiteral("merivax"));
+    QVERIFY(QFileInfo::exists(installed(QStringLiteral("share/icons/hicolor/48x48/apps/merivax.png"))));
+    QVERIFY(!desktopKey(path, QStringLiteral("Name[zh_CN]")).isEmpty());
+}
+
+void InstallTest::metainfoIsValid() {
+    const QString path = installed(QStringLiteral("share/metainfo/org.merivax.merivax.metainfo.xml"));
+    const Run validate = run(QStringLiteral("appstreamcli"), {QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                                              QStringLiteral("--pedantic"), path});
+    QVERIFY2(validate.exitCode == 0, qPrintable(validate.output));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(text.contains(QStringLiteral("<launchable type=\"desktop-id\">merivax.desktop</launchable>")));
+}
+
+void InstallTest::udevRuleGivesTheSeatAndTheGroupAccess() {
+    QFile file(installed(QStringLiteral("lib/udev/rules.d/70-merivax.rules")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    int hidrawRules = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith('#') || line.trimmed().isEmpty())
+            continue;
+        QVERIFY2(line.contains("\"10c4\"") && line.contains("\"ea90\""), line.constData());
+        QVERIFY2(line.contains("TAG+=\"uaccess\""), line.constData());
+        QVERIFY2(line.contains("GROUP=\"plugdev\"") && line.contains("MODE=\"0660\""), line.constData());
+        hidrawRules += line.contains("SUBSYSTEM==\"hidraw\"") ? 1 : 0;
+    }
+    QCOMPARE(hidrawRules, 1);
+}
+
+void InstallTest::debianPackageHasItsDependenciesAndPassesLintian() {
+    QTemporaryDir packageDir;
+    const Run cpack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
+                                                    kBuildDir + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"),
+                                                    packageDir.path()});
+    QVERIFY2(cpack.exitCode == 0, qPrintable(cpack.output));
+    const QStringList packages = QDir(packageDir.path()).entryList({QStringLiteral("merivax_*.deb")});
+    QCOMPARE(packages.size(), 1);
+    const QString deb = packageDir.filePath(packages.first());
+
+    // The libraries' packages come from the binaries' own links (shlibdeps).
+    const QString depends = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-f"), deb, QStringLiteral("Depends")}).output;
+    for (const char* library : {"libqt6widgets6", "libqt6network6", "libhidapi-hidraw0", "libudev1", "qt6-qpa-plugins"})
+        QVERIFY2(depends.contains(QLatin1String(library)), qPrintable(depends));
+
+    const QString contents = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-c"), deb}).output;
+    for (const char* path : {"./usr/bin/merivax", "./usr/bin/merivax-demo", "./usr/lib/udev/rules.d/70-merivax.rules",
+                             "./usr/share/applications/merivax.desktop"})
+        QVERIFY2(contents.contains(QLatin1String(path)), path);
+
+    const QString postinst = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), deb, QStringLiteral("postinst")}).output;
+    QVERIFY2(postinst.contains(QStringLiteral("udevadm control --reload-rules")), qPrintable(postinst));
+
+    const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error,warning"), deb});
+    QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.output));
+}
+
+QTEST_MAIN(InstallTest)
+#include "test_install.moc"

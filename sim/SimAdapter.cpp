@@ -1,5 +1,6 @@
 #include "sim/SimAdapter.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "sim/SimChip.h"
@@ -40,6 +41,20 @@ void SimAdapter::addSlave(std::shared_ptr<SimSlave> slave) {
     if (!slave) return;
     std::lock_guard<std::recursive_mutex> lock(world_.mutex);
     chip_->slaves_.push_back(std::move(slave));
+}
+
+bool SimAdapter::removeSlave(const SimSlave* slave) {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    auto& slaves = chip_->slaves_;
+    const auto found = std::find_if(slaves.begin(), slaves.end(), [slave](const auto& s) { return s.get() == slave; });
+    if (found == slaves.end()) return false;
+    slaves.erase(found);
+    return true;
+}
+
+std::vector<std::shared_ptr<SimSlave>> SimAdapter::slaves() const {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    return chip_->slaves_;
 }
 
 const std::vector<BusTransaction>& SimAdapter::busLog() const { return chip_->busLog_; }
@@ -85,6 +100,11 @@ void SimAdapter::failReport(std::uint8_t reportId, int times) {
 void SimAdapter::stallTransfers(bool stall) {
     std::lock_guard<std::recursive_mutex> lock(world_.mutex);
     chip_->stallTransfers_ = stall;
+}
+
+bool SimAdapter::transfersStalled() const {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    return chip_->stallTransfers_;
 }
 
 void SimAdapter::dropAnswers(std::uint8_t reportId, int times) {

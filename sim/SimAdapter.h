@@ -62,6 +62,10 @@ public:
     void setSerial(std::u16string serial);
 
     void addSlave(std::shared_ptr<SimSlave> slave);
+    // Takes the slave off the bus; false when it is not on it. A transfer already running keeps it.
+    bool removeSlave(const SimSlave* slave);
+    // The slaves on the bus in the order they were added.
+    std::vector<std::shared_ptr<SimSlave>> slaves() const;
     const std::vector<BusTransaction>& busLog() const;
     void clearBusLog();
 
@@ -78,6 +82,7 @@ public:
     // Transfers that start while this is set stay busy (read or write in progress) for ever, until they are
     // cancelled or replaced by the next request.
     void stallTransfers(bool stall);
+    bool transfersStalled() const;
     // The next `times` answers (interrupt IN reports) with that ID are lost on the way.
     void dropAnswers(std::uint8_t reportId, int times = 1);
     // The adapter is unplugged while the next transfer runs: its request is accepted, then the device goes.

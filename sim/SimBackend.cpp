@@ -55,6 +55,13 @@ std::vector<SimAdapter*> SimBackend::adapters() {
     return plugged;
 }
 
+std::vector<SimAdapter*> SimBackend::everyAdapter() {
+    std::lock_guard<std::recursive_mutex> lock(world_->mutex);
+    std::vector<SimAdapter*> every;
+    for (const auto& adapter : world_->adapters) every.push_back(adapter.get());
+    return every;
+}
+
 void SimBackend::setUsbFrameTime(std::chrono::microseconds frameTime) {
     std::lock_guard<std::recursive_mutex> lock(world_->mutex);
     world_->frameTime = frameTime.count() > 0 ? frameTime : std::chrono::microseconds::zero();

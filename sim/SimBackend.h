@@ -41,6 +41,8 @@ public:
     void replug(SimAdapter& adapter);
     // Plugged adapters in plug order.
     std::vector<SimAdapter*> adapters();
+    // Every adapter ever plugged, in plug order, unplugged ones included (they can be plugged in again).
+    std::vector<SimAdapter*> everyAdapter();
 
     // One interrupt report per direction per frame; 1 ms by default, 0 = no USB timing.
     void setUsbFrameTime(std::chrono::microseconds frameTime);

@@ -269,7 +269,7 @@ void SimChip::startTransfer(TransferRequest request, SimClock::time_point now) {
 
     transferSlave_.reset();
     for (const auto& slave : slaves_) {
-        if (slave->answersTo(request.slaveAddress)) {
+        if (slave->acknowledging() && slave->answersTo(request.slaveAddress)) {
             transferSlave_ = slave;
             break;
         }

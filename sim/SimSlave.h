@@ -2,6 +2,7 @@
 // the wires: address (acknowledged or not), bytes written, bytes read, repeated start, stop.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,14 @@ public:
     virtual void read(std::uint8_t* data, std::size_t count) = 0;
     // The master ends the transaction with a stop condition on the bus at the given moment.
     virtual void stop(SimClock::time_point at) = 0;
+
+    // A fault a test or the demo can set: the slave stays on the bus but acknowledges no address, as a
+    // part without power or with a broken line does. Transfers that start afterwards see it absent.
+    void setAcknowledging(bool acknowledging) { acknowledging_ = acknowledging; }
+    bool acknowledging() const { return acknowledging_; }
+
+private:
+    std::atomic<bool> acknowledging_{true};
 };
 
 }  // namespace sim

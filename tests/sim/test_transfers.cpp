@@ -43,6 +43,37 @@ class TestTransfers : public QObject {
     Q_OBJECT
 
 private slots:
+    // A slave told to stop acknowledging, or taken off the bus, is absent for the next transfers; one
+    // told to acknowledge again answers as before.
+    void silencedOrRemovedSlaveIsAbsent() {
+        simtest::LibraryBench bench;
+        sim::SimAdapter* adapter = nullptr;
+        const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
+        setBus(device, 400000, 20, 1);
+        auto registers = std::make_shared<sim::SimRegisterDevice>(0x90);
+        registers->registers()[3] = 0x5A;
+        adapter->addSlave(registers);
+
+        QVERIFY(simtest::readBytes(device, 0x90, 1, {0x03}).completed());
+        QVERIFY(adapter->busLog().back().acknowledged);
+
+        registers->setAcknowledging(false);
+        QVERIFY(!simtest::readBytes(device, 0x90, 1, {0x03}).completed());
+        QVERIFY(!adapter->busLog().back().acknowledged);
+
+        registers->setAcknowledging(true);
+        const simtest::TransferOutcome again = simtest::readBytes(device, 0x90, 1, {0x03});
+        QVERIFY(again.completed());
+        QCOMPARE(again.data, Bytes{0x5A});
+
+        QVERIFY(adapter->removeSlave(registers.get()));
+        QVERIFY(!adapter->removeSlave(registers.get()));
+        QVERIFY(adapter->slaves().empty());
+        QVERIFY(!simtest::readBytes(device, 0x90, 1, {0x03}).completed());
+        QVERIFY(!adapter->busLog().back().acknowledged);
+        HidSmbus_Close(device);
+    }
+
     void pageWriteWrapsWhereTheReadRunsOn_data() {
         QTest::addColumn<int>("type");
         QTest::addColumn<Bytes>("address");

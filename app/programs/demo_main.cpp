@@ -3,12 +3,14 @@
 //   - a 24C04 EEPROM at 0xA0 (the type the window starts with) holding "MERIVAX demo EEPROM" and then
 //     a counting pattern, so that a first read shows something recognisable;
 //   - a register device at 0x90 with a few registers set (an ID, a version, a temperature-like reading).
+// Beside the main window, the simulator window changes that bench while the program runs.
 #include <chrono>
 #include <cstring>
 #include <memory>
 
 #include "adapter/DeviceBackend.h"
 #include "app/AppEntry.h"
+#include "demo/SimulatorWindow.h"
 #include "platform/sim/SimNotices.h"
 #include "sim/SimBackend.h"
 
@@ -52,10 +54,16 @@ std::shared_ptr<sim::SimBackend> makeDemoBridge() {
 
 int main(int argc, char** argv) {
     std::shared_ptr<sim::SimBackend> backend;
-    const int result = RunMerivax(argc, argv, [&backend] {
-        backend = makeDemoBridge();
-        adapter::SetDeviceBackend(backend);
-        platform::SetDeviceNoticeSource(std::make_shared<platform::SimNotices>(backend));
-    });
+    const int result = RunMerivax(
+        argc, argv,
+        [&backend] {
+            backend = makeDemoBridge();
+            adapter::SetDeviceBackend(backend);
+            platform::SetDeviceNoticeSource(std::make_shared<platform::SimNotices>(backend));
+        },
+        [&backend](QWidget& mainWindow) {
+            // A window of its own, owned by the main window, so that it goes when the main window does.
+            (new demo::SimulatorWindow(*backend, &mainWindow))->showBeside(mainWindow);
+        });
     return result;
 }

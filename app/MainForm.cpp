@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/AdapterIcon.h"
+#include "app/CommandShortcuts.h"
 
 #include <QCloseEvent>
 #include <QByteArray>
@@ -47,6 +48,7 @@ TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     CreateControls();
     ConnectHandlers();
     CreateCommandRunner();
+    AddCommandShortcuts(*this);
     connected = false;
     polling = false;
 }

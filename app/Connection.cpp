@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "adapter/StatusText.h"
+#include "platform/AdapterAccess.h"
 #include "platform/CodePage.h"
 
 namespace {
@@ -13,6 +14,18 @@ namespace {
 constexpr char kBridgeNamePattern[] = "vid_10c4&pid_ea90";
 
 QString statusLine(HID_SMBUS_STATUS status) { return QString::fromStdString(StatusText(status)); }
+
+// Below a refused open, the likely cause and its fix when the device node's permissions keep this user out.
+void LogAccessHint(TMainForm& form, std::uint32_t deviceIndex, HID_SMBUS_STATUS status) {
+    if (status != HID_SMBUS_DEVICE_ACCESS_ERROR)
+        return;
+    char path[HID_SMBUS_DEVICE_STRLEN] = {};
+    if (HidSmbus_GetString(deviceIndex, MERIVAX_VID, MERIVAX_PID, path, HID_SMBUS_GET_PATH_STR) != HID_SMBUS_SUCCESS)
+        return;
+    const QString hint = platform::AdapterAccessHint(path);
+    if (!hint.isEmpty())
+        form.AddLog(hint, clRed);
+}
 
 bool containsBridgePattern(const char* name) { return std::strstr(name, kBridgeNamePattern) != nullptr; }
 
@@ -72,6 +85,7 @@ void TMainForm::Button7Click() {
     HID_SMBUS_STATUS status = HidSmbus_Open(&deviceHandle, deviceIndex, MERIVAX_VID, MERIVAX_PID);
     if (status != HID_SMBUS_SUCCESS) {
         AddLog(statusLine(status), clRed);
+        LogAccessHint(*this, deviceIndex, status);
         UpdateControlState();
         UpdateStatusBar();
         return;

@@ -7,6 +7,9 @@ namespace {
 
 std::optional<QString> showQtFileDialog(const platform::FileDialogRequest& request) {
     QFileDialog dialog(request.parent);
+    // Qt's own dialog, which speaks the window's language through Qt's translations; a desktop's native
+    // one would follow the desktop's language instead.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(request.kind == TFileDialog::Kind::Save ? QFileDialog::AcceptSave
                                                                  : QFileDialog::AcceptOpen);
     // Open as well as save: a name that does not exist is the caller's to refuse (the class library's

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 
 namespace platform {
@@ -14,7 +15,12 @@ bool InstallQtChineseTranslations()
         delete translator;
         return false;
     }
-    return QCoreApplication::installTranslator(translator);
+    if (!QCoreApplication::installTranslator(translator))
+        return false;
+    // What Qt names by the default locale (the file types in the file dialog) follows too. Dates and
+    // sizes keep the system's formats, as the log's time stamps do: they come from the system locale.
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    return true;
 }
 
 }  // namespace platform

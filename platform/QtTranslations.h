@@ -4,7 +4,8 @@
 
 namespace platform {
 
-// Installs Qt's Simplified Chinese translations into the application; false when they are not installed.
+// Installs Qt's Simplified Chinese translations into the application and makes Chinese (China) the
+// default locale of Qt's widgets; false, with nothing changed, when the translations are not installed.
 // The program's own texts are not translated: they are already the window's.
 bool InstallQtChineseTranslations();
 

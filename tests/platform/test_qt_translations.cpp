@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,6 +39,8 @@ void TestQtTranslations::fileDialogSpeaksChinese()
         labels << label->text();
     QVERIFY2(labels.contains(u"查找范围："_qs), qPrintable(labels.join(u'|')));  // "Look in:"
     QVERIFY2(labels.contains(u"文件名称(&N)："_qs), qPrintable(labels.join(u'|')));  // "File &name:"
+    // The file list's type column, named by the default locale.
+    QCOMPARE(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), u"文件夹"_qs);
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons);
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"取消"_qs);

@@ -143,7 +143,11 @@ void BringForwardTest::secondStartRaisesTheFirstWindow() {
 
     QProcess* first = clients.start(demoProgram(), {});
     QVERIFY(first);
-    const QStringList firstWindows = clients.visibleWindowsOf(first);
+    // The main window, by its title; the demo's simulator window ("模拟器") shows beside it.
+    QStringList firstWindows;
+    for (const QString& window : clients.visibleWindowsOf(first))
+        if (clients.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).startsWith(u"MERIVAX适配器"_qs))
+            firstWindows << window;
     QCOMPARE(firstWindows.size(), 1);
     const QString mainWindow = firstWindows.first();
     // The plain window class that the desktop entry names (StartupWMClass).

@@ -1,6 +1,7 @@
-// The keyboard shortcuts of the repeated commands: each key press, reaching the window as typed keys
-// do (through the shortcut map, whichever control has the focus), presses its button; the buttons'
-// tool tips name the keys.
+// The main window's manners: it does not shrink below its design size, where every control is seen; the
+// keyboard shortcuts of the repeated commands, each key press reaching the window as typed keys do
+// (through the shortcut map, whichever control has the focus), press their buttons; the buttons' tool
+// tips name the keys.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -10,15 +11,28 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
-class ShortcutsTest : public QObject {
+class WindowMannersTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void doesNotShrinkBelowItsDesignSize();
     void toolTipsNameTheKeys();
     void keysPressTheirButtons();
 };
 
-void ShortcutsTest::toolTipsNameTheKeys() {
+void WindowMannersTest::doesNotShrinkBelowItsDesignSize() {
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    QCOMPARE(form.minimumSize(), QSize(805, 502));
+    form.resize(400, 300);
+    QCOMPARE(form.size(), QSize(805, 502));
+    for (const QWidget* control : form.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (control->isVisible())
+            QVERIFY2(form.rect().contains(control->geometry()), qPrintable(control->objectName() + control->metaObject()->className()));
+}
+
+void WindowMannersTest::toolTipsNameTheKeys() {
     AppFixture app;
     TMainForm& form = app.form();
     const std::pair<QPushButton*, QString> expected[] = {
@@ -30,7 +44,7 @@ void ShortcutsTest::toolTipsNameTheKeys() {
         QCOMPARE(button->toolTip(), toolTip);
 }
 
-void ShortcutsTest::keysPressTheirButtons() {
+void WindowMannersTest::keysPressTheirButtons() {
     AppFixture app;
     TMainForm& form = app.form();
     form.show();
@@ -66,5 +80,5 @@ void ShortcutsTest::keysPressTheirButtons() {
     QCOMPARE(app.takeNewLog().last().text, u"设备已断开!"_qs);
 }
 
-QTEST_MAIN(ShortcutsTest)
-#include "test_shortcuts.moc"
+QTEST_MAIN(WindowMannersTest)
+#include "test_window_manners.moc"

@@ -41,7 +41,8 @@ int RunMerivax(int& argc, char** argv, const std::function<void()>& prepareBridg
         // The program's file name (merivax, merivax-demo) is the application's name, which the window
         // system takes as the window class that the desktop entry names. Not the display name: the window
         // system would append that to the main window's title.
-        QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
+        if (argc > 0 && argv[0])
+            QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
         platform::SetMessageTitle(u"MERIVAX适配器"_qs);
         presentMessagesOnStderrWithoutScreen();
         // File dialogs, message box buttons and the text fields' context menus in the window's language.

@@ -1,6 +1,7 @@
 // Buffer, renderings and files of the hex memo. Editing (keys, mouse, posted events) is in MyMemoEditing.cpp.
 #include "components/MyMemo.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -42,7 +43,9 @@ TMyMemo::TMyMemo(QWidget* owner) : QPlainTextEdit(owner) {
     connect(this, &QPlainTextEdit::textChanged, this, &TMyMemo::OnTextChanged);
 }
 
-TMyMemo::~TMyMemo() = default;
+TMyMemo::~TMyMemo() {
+    if (FWatchingInput) QCoreApplication::instance()->removeEventFilter(this);
+}
 
 void TMyMemo::OnTextChanged() {
     if (FInternalEdit == 0) Change();
@@ -59,6 +62,7 @@ void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned lon
 }
 
 void TMyMemo::Clear() {
+    FPosted.clear();  // corrections of text that is gone
     FBuf.reset();
     FBufSize = 0;
     TChangeGuard quiet(*this);
@@ -66,6 +70,7 @@ void TMyMemo::Clear() {
 }
 
 void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
+    HandlePosted();  // a byte still being typed goes in before the new ones
     if (FDisplayStyle == STYLE_TXT) {
         // Hex rows do not belong in a text view: keep the user's text edits, append, show the whole as text.
         if (FDirty) UpdateBuf();

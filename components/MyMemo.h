@@ -8,6 +8,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <deque>
 #include <memory>
 
 #include "components/MemoGeometry.h"
@@ -97,11 +98,21 @@ private:
     void KeyPress(QChar c);
     static bool IsHexKey(QChar& c);
 
-    // Posted to the memo itself and handled after the current event.
+    // Corrections posted to the memo itself: handled in the order posted, after the current event and before
+    // any further key or mouse input, however much of it is already waiting in the queue.
+    struct TMemoMessage {
+        enum Kind { CaretNextMessage, CaretPreMessage, CharChangeMessage, SpaceMessage, EnterMessage } kind;
+        int WParam;
+        int LParam;
+    };
+    void Post(TMemoMessage message);
     void PostCaretNext(int deltaColumns);
     void PostCharChange(int column, int line);
     void PostSpace();
     void PostEnter();
+    // Handles every posted correction, including those that the handlers post in turn.
+    void HandlePosted();
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void CaretNext(int deltaColumns);
     void CaretPre();
     void CharChange(int column, int line);
@@ -127,5 +138,7 @@ private:
     TDisplayStyle FDisplayStyle = STYLE_HEX;
     std::unique_ptr<unsigned char[]> FBuf;
     unsigned long FBufSize = 0;
+    std::deque<TMemoMessage> FPosted;
+    bool FWatchingInput = false;  // the application's input is watched while corrections wait
     int FInternalEdit = 0;  // > 0 while the memo itself changes the text (OnChange is then raised explicitly)
 };

@@ -1,12 +1,13 @@
 // Editing in the hex style: the caret moves digit by digit, typed digits overwrite cells or append bytes,
 // Delete and Backspace remove whole bytes, clicks and drags snap to cells. The base control handles an
 // event first where it places the caret; the corrections that must see its result are posted to the memo
-// itself and run after the current event (CaretNext, CharChange, and the space or Enter that completes a cell).
+// itself and run after the current event, before any further key or mouse input (CaretNext, CharChange, and
+// the space or Enter that completes a cell).
 //
 // Edits the base control would make on its own in the hex style are kept in step with the buffer: hex text
-// pasted overwrites bytes from the caret's byte on; cut, word deletion, drag and drop and input-method text
-// are refused; undo is off; Tab moves the focus on. In the text style everything goes to the base control
-// unchanged.
+// pasted (read as the hex fields read it) overwrites bytes from the caret's byte on; cut, word deletion,
+// drag and drop and input-method text are refused; undo is off; Tab moves the focus on. In the text style
+// everything goes to the base control unchanged.
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
@@ -23,33 +24,33 @@
 #include <QTextDocument>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "components/MyMemo.h"
+#include "components/PastedHex.h"
 
 namespace {
 
-QEvent::Type CaretNextEvent() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-// Reserved for a move to the previous digit; the memo posts it nowhere.
-QEvent::Type CaretPreEvent() {
-    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-    return type;
-}
-QEvent::Type CharChangeEvent() {
+// Wakes the memo to handle what it posted to itself when no input comes first.
+QEvent::Type PostedMessagesEvent() {
     static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
 }
 
-// A private message to the memo: a column delta, or the (column, line) of a cell's first digit.
-class TMemoEvent : public QEvent {
-public:
-    TMemoEvent(Type type, int wParam, int lParam) : QEvent(type), WParam(wParam), LParam(lParam) {}
-    const int WParam;
-    const int LParam;
-};
+// Key and mouse input, to any widget of the application: the memo's corrections come before it.
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+        case QEvent::KeyPress: case QEvent::KeyRelease: case QEvent::ShortcutOverride:
+        case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
+        case QEvent::MouseMove: case QEvent::Wheel: case QEvent::InputMethod: case QEvent::ContextMenu:
+        case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop:
+        case QEvent::TouchBegin: case QEvent::TouchUpdate: case QEvent::TouchEnd: case QEvent::TabletPress:
+            return true;
+        default:
+            return false;
+    }
+}
 
 int HexDigitValue(QChar c) {
     const char16_t u = c.unicode();
@@ -70,27 +71,15 @@ bool IsNavigationKey(int key) {
     }
 }
 
-// Hex text to paste: pairs of hex digits, tokens separated by white space. Empty when it is anything else.
+// The bytes a pasted text stands for, read as the hex fields read it, two digits a byte. Empty when the
+// text is not hex or leaves half a byte.
 std::vector<unsigned char> ParsePastedHex(const QString& text) {
+    const std::optional<QString> digits = hexpaste::HexDigitsOf(text);
+    if (!digits || digits->size() % 2 != 0) return {};
     std::vector<unsigned char> bytes;
-    int pending = -1;
-    for (const QChar c : text) {
-        if (c.isSpace()) {
-            if (pending >= 0) return {};  // a lone digit inside a token
-            continue;
-        }
-        QChar upper = c.toUpper();
-        const char16_t u = upper.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'A' && u <= 'F'))) return {};
-        const int value = HexDigitValue(upper);
-        if (pending < 0) {
-            pending = value;
-        } else {
-            bytes.push_back(static_cast<unsigned char>(pending * 16 + value));
-            pending = -1;
-        }
-    }
-    if (pending >= 0) return {};
+    bytes.reserve(static_cast<std::size_t>(digits->size() / 2));
+    for (qsizetype i = 0; i < digits->size(); i += 2)
+        bytes.push_back(static_cast<unsigned char>(HexDigitValue(digits->at(i)) * 16 + HexDigitValue(digits->at(i + 1))));
     return bytes;
 }
 
@@ -118,35 +107,62 @@ int TMyMemo::CaretLineLength() const { return textCursor().block().length() - 1;
 
 // ---------------------------------------------------------------------------------------------- posted events
 
-void TMyMemo::PostCaretNext(int deltaColumns) {
-    QCoreApplication::postEvent(this, new TMemoEvent(CaretNextEvent(), deltaColumns, 0));
+void TMyMemo::Post(TMemoMessage message) {
+    FPosted.push_back(message);
+    if (!FWatchingInput) {
+        // Input already waiting in the queue would be handed to the widgets before a posted event: watch
+        // for it and handle the corrections first. The posted event covers the case of no input at all.
+        FWatchingInput = true;
+        QCoreApplication::instance()->installEventFilter(this);
+        QCoreApplication::postEvent(this, new QEvent(PostedMessagesEvent()));
+    }
 }
 
-void TMyMemo::PostCharChange(int column, int line) {
-    QCoreApplication::postEvent(this, new TMemoEvent(CharChangeEvent(), column, line));
+void TMyMemo::PostCaretNext(int deltaColumns) { Post({TMemoMessage::CaretNextMessage, deltaColumns, 0}); }
+
+void TMyMemo::PostCharChange(int column, int line) { Post({TMemoMessage::CharChangeMessage, column, line}); }
+
+void TMyMemo::PostSpace() { Post({TMemoMessage::SpaceMessage, 0, 0}); }
+
+void TMyMemo::PostEnter() { Post({TMemoMessage::EnterMessage, 0, 0}); }
+
+void TMyMemo::HandlePosted() {
+    while (!FPosted.empty()) {
+        const TMemoMessage message = FPosted.front();
+        FPosted.pop_front();
+        switch (message.kind) {
+            case TMemoMessage::CaretNextMessage:
+                CaretNext(message.WParam);
+                break;
+            case TMemoMessage::CaretPreMessage:
+                CaretPre();
+                break;
+            case TMemoMessage::CharChangeMessage:
+                CharChange(message.WParam, message.LParam);
+                break;
+            // The space and the Enter that complete a cell take the way of typed ones.
+            case TMemoMessage::SpaceMessage:
+                if (FDisplayStyle == STYLE_HEX) KeyPress(QChar(u' '));
+                break;
+            case TMemoMessage::EnterMessage:
+                if (FDisplayStyle == STYLE_HEX) KeyPress(QChar(u'\r'));
+                break;
+        }
+    }
+    if (FWatchingInput) {
+        FWatchingInput = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
 }
 
-void TMyMemo::PostSpace() {
-    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
-}
-
-void TMyMemo::PostEnter() {
-    QCoreApplication::postEvent(this, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+bool TMyMemo::eventFilter(QObject* watched, QEvent* e) {
+    if (!FPosted.empty() && IsUserInput(e->type())) HandlePosted();
+    return QPlainTextEdit::eventFilter(watched, e);
 }
 
 bool TMyMemo::event(QEvent* e) {
-    const QEvent::Type type = e->type();
-    if (type == CaretNextEvent()) {
-        CaretNext(static_cast<TMemoEvent*>(e)->WParam);
-        return true;
-    }
-    if (type == CharChangeEvent()) {
-        const auto* message = static_cast<TMemoEvent*>(e);
-        CharChange(message->WParam, message->LParam);
-        return true;
-    }
-    if (type == CaretPreEvent()) {
-        CaretPre();
+    if (e->type() == PostedMessagesEvent()) {
+        HandlePosted();
         return true;
     }
     return QPlainTextEdit::event(e);

@@ -7,29 +7,37 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QValidator>
+#include <algorithm>
+#include <optional>
+
+#include "components/PastedHex.h"
 
 namespace {
 
-bool IsHexDigit(char16_t c)
-{
-    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
-}
-
-// The safety net under every way text can reach the field (setText, middle-button paste, undo):
-// whatever the line holds is cleaned to hex digits, the cursor kept after the same digits as before.
+// The net under every way text can reach the field (setText, middle-button paste, undo): a text that
+// stands for hex digits becomes those digits; any other text is refused whole, the field keeping what it
+// held before.
 class HexDigitsValidator : public QValidator {
 public:
     using QValidator::QValidator;
 
     State validate(QString& input, int& cursor) const override
     {
-        const QString cleaned = THexEdit::HexDigitsOnly(input);
-        if (cleaned != input) {
-            cursor = static_cast<int>(THexEdit::HexDigitsOnly(input.left(cursor)).size());
-            input = cleaned;
+        if (const std::optional<QString> digits = hexpaste::HexDigitsOf(input)) {
+            if (*digits != input) {
+                cursor = static_cast<int>(hexpaste::HexDigitsOf(input.left(cursor)).value_or(*digits).size());
+                input = *digits;
+            }
+            m_accepted = input;
+            return Acceptable;
         }
+        input = m_accepted;
+        cursor = std::min(cursor, static_cast<int>(input.size()));
         return Acceptable;
     }
+
+private:
+    mutable QString m_accepted;  // the last text taken: what a refused one leaves in place
 };
 
 }  // namespace
@@ -54,17 +62,6 @@ char16_t THexEdit::KeyPress(char16_t key)
     if (key >= u'A' && key <= u'F')
         return key;
     return 0;
-}
-
-QString THexEdit::HexDigitsOnly(const QString& text)
-{
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        if (IsHexDigit(c.unicode()))
-            digits += c.toUpper();
-    }
-    return digits;
 }
 
 void THexEdit::keyPressEvent(QKeyEvent* event)
@@ -130,17 +127,23 @@ void THexEdit::dropEvent(QDropEvent* event)
         QLineEdit::dropEvent(event);
         return;
     }
-    QMimeData digits;
-    digits.setText(HexDigitsOnly(event->mimeData()->text()));
-    QDropEvent cleaned(event->position(), event->possibleActions(), &digits, event->buttons(), event->modifiers(),
-                       event->type());
-    cleaned.setDropAction(event->dropAction());
-    QLineEdit::dropEvent(&cleaned);
-    event->setDropAction(cleaned.dropAction());
-    event->setAccepted(cleaned.isAccepted());
+    const std::optional<QString> digits = hexpaste::HexDigitsOf(event->mimeData()->text());
+    if (!digits) {
+        event->ignore();
+        return;
+    }
+    QMimeData cleaned;
+    cleaned.setText(*digits);
+    QDropEvent cleanedDrop(event->position(), event->possibleActions(), &cleaned, event->buttons(),
+                           event->modifiers(), event->type());
+    cleanedDrop.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&cleanedDrop);
+    event->setDropAction(cleanedDrop.dropAction());
+    event->setAccepted(cleanedDrop.isAccepted());
 }
 
 void THexEdit::pasteHexDigits()
 {
-    insert(HexDigitsOnly(QApplication::clipboard()->text()));
+    if (const std::optional<QString> digits = hexpaste::HexDigitsOf(QApplication::clipboard()->text()))
+        insert(*digits);
 }

@@ -1,6 +1,8 @@
 // The single-line edit for every hex field: typed characters are kept to hex digits shown in upper
-// case, input-method text is dropped, and text that arrives any other way (paste, drop, setText) is
-// cleaned to hex digits too, since every other character would turn into a meaningless byte on the bus.
+// case, input-method text is dropped, and text that arrives any other way (paste, drop, setText) is taken
+// only when it is hex written the usual ways ("0x12 0x34", "12,34"), upper-cased and cut to the field's
+// length; anything else is refused whole and the field stays as it was, since cutting it down to its hex
+// digits would turn it into other bytes on the bus.
 #pragma once
 
 #include <QLineEdit>
@@ -15,8 +17,6 @@ public:
     // The filter for one typed character: control characters (below 0x20), 0-9 and A-F unchanged,
     // a-f upper-cased, anything else 0 (nothing is inserted).
     static char16_t KeyPress(char16_t key);
-    // Only the hex digits of text, upper-cased.
-    static QString HexDigitsOnly(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -25,6 +25,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // Inserts the hex digits of the clipboard text at the cursor, cut to the room maxLength leaves.
+    // Inserts the hex digits that the clipboard text stands for at the cursor, cut to the room maxLength
+    // leaves; a text that is not hex is refused whole.
     void pasteHexDigits();
 };

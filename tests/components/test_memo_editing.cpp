@@ -70,11 +70,12 @@ QPoint PointOf(const TMyMemo& memo, Pos at) {
     return QPoint(r.left() + 2, r.center().y());
 }
 
-void SendMouse(TMyMemo& memo, QEvent::Type type, QPoint point, Qt::MouseButtons held) {
+// One mouse event to the viewport; with settle false, what the memo posts waits as it would behind queued input.
+void SendMouse(TMyMemo& memo, QEvent::Type type, QPoint point, Qt::MouseButtons held, bool settle = true) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, point, memo.viewport()->mapToGlobal(point), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(memo.viewport(), &e);
-    Settle(memo);
+    if (settle) Settle(memo);
 }
 
 // The memo's own invariant: the text is the rendering of the buffer, or that rendering and the first
@@ -104,12 +105,16 @@ public:
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Pos)
+
 class TestMemoEditing : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase();
     void twoDigitsMakeAByte();
+    void digitsArrivingInABurstAreAllKept_data();
+    void digitsArrivingInABurstAreAllKept();
     void thirtyTwoDigitsFillARow_data();
     void thirtyTwoDigitsFillARow();
     void overwritingCells_data();
@@ -161,6 +166,46 @@ void TestMemoEditing::twoDigitsMakeAByte() {
     Type(m.memo, QStringLiteral("ab"));
     QCOMPARE(sizeAtLastNotice, 2ul);
     QCOMPARE(BufferOf(m.memo), QByteArray("\x12\xAB"));
+}
+
+void TestMemoEditing::digitsArrivingInABurstAreAllKept_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<int>("startSize");
+    QTest::addColumn<Pos>("caret");
+    QTest::addColumn<QString>("digits");
+    QTest::addColumn<bool>("posted");  // queued for the event loop, or sent one after the other at once
+    const QString rowOfDigits = QStringLiteral("0123456789abcdefFEDCBA9876543210");
+    QTest::newRow("16: a row typed into an empty memo, queued") << LEN_SIXTEEN << 0 << Pos{0, 0} << rowOfDigits << true;
+    QTest::newRow("16: a row and a half, sent") << LEN_SIXTEEN << 0 << Pos{0, 0} << rowOfDigits + rowOfDigits.left(16) << false;
+    QTest::newRow("8: three rows, queued") << LEN_EIGHT << 0 << Pos{0, 0} << rowOfDigits + rowOfDigits.left(16) << true;
+    QTest::newRow("32: over the gap, queued") << LEN_THIRTY2 << 0 << Pos{0, 0} << rowOfDigits + rowOfDigits << true;
+    QTest::newRow("16: overwriting a row, queued") << LEN_SIXTEEN << 20 << Pos{0, 0} << rowOfDigits << true;
+    QTest::newRow("16: overwriting into appending, sent") << LEN_SIXTEEN << 10 << Pos{21, 0} << rowOfDigits << false;
+}
+
+// Keys wait in the queue behind each other when the window is busy; the corrections each key leaves behind
+// must still come before the next key.
+void TestMemoEditing::digitsArrivingInABurstAreAllKept() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(int, startSize);
+    QFETCH(Pos, caret);
+    QFETCH(QString, digits);
+    QFETCH(bool, posted);
+    ShownMemo m(width, Counting(startSize));
+    PlaceCaret(m.memo, caret);
+    for (const QChar digit : digits) {
+        if (posted)
+            QCoreApplication::postEvent(&m.memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QString(digit)));
+        else
+            QTest::keyClick(&m.memo, digit.toLatin1());
+    }
+    Settle(m.memo);
+    QByteArray expected = Counting(startSize);
+    const QByteArray typed = QByteArray::fromHex(digits.toLatin1());
+    const int first = memo::ByteIndexAt(memo::GeometryOf(width), memo::Caret{caret.column, caret.line});
+    expected = expected.left(first) + typed + expected.mid(first + typed.size());
+    QCOMPARE(BufferOf(m.memo), expected);
+    QCOMPARE(m.memo.toPlainText(), Rendering(expected, width));
 }
 
 void TestMemoEditing::thirtyTwoDigitsFillARow_data() {
@@ -545,6 +590,11 @@ void TestMemoEditing::pasteOverwritesAndAppends_data() {
     QTest::newRow("at the end of the data") << 12 << 0 << "ff" << QByteArray("\x00\x01\x02\x03\xFF", 5);
     QTest::newRow("not hex: refused") << 3 << 0 << "hello" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("odd digits: refused") << 3 << 0 << "123" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("prefixed bytes and commas") << 3 << 0 << "0x12, 0X34,56" << QByteArray("\x00\x12\x34\x56", 4);
+    QTest::newRow("digits of one byte apart") << 3 << 0 << "1 2" << QByteArray("\x00\x12\x02\x03", 4);
+    QTest::newRow("rows copied from the memo") << 0 << 0 << "AA BB    CC \nDD " << QByteArray("\xAA\xBB\xCC\xDD", 4);
+    QTest::newRow("a minus between bytes: refused") << 3 << 0 << "0x12-0x34" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("a prefix alone: refused") << 3 << 0 << "0x" << QByteArray("\x00\x01\x02\x03", 4);
 }
 
 void TestMemoEditing::pasteOverwritesAndAppends() {
@@ -700,7 +750,10 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
         return QPoint(int(random.bounded(right)), int(random.bounded(bottom)));
     };
     QString log;
+    // Input arrives in bursts, up to eight keys and clicks at once, with nothing the memo posted run in between.
+    int burstLeft = 0;
     for (int step = 0; step < 1000; ++step) {
+        if (burstLeft == 0) burstLeft = 1 + int(random.bounded(8));
         const quint32 pick = random.bounded(100);
         if (pick < 30) {
             const QChar digit = digits.at(int(random.bounded(digits.size())));
@@ -722,14 +775,16 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
             const QPoint from = randomPoint();
             const QPoint to = randomPoint();
             log += QStringLiteral("<drag %1,%2 to %3,%4>").arg(from.x()).arg(from.y()).arg(to.x()).arg(to.y());
-            SendMouse(m.memo, QEvent::MouseButtonPress, from, Qt::LeftButton);
-            SendMouse(m.memo, QEvent::MouseMove, to, Qt::LeftButton);
-            SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
+            SendMouse(m.memo, QEvent::MouseButtonPress, from, Qt::LeftButton, false);
+            SendMouse(m.memo, QEvent::MouseMove, to, Qt::LeftButton, false);
+            SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton, false);
         } else {
             QApplication::clipboard()->setText(random.bounded(2) ? QStringLiteral("C0 C1") : QStringLiteral("zz"));
             log += QStringLiteral("<paste>");
             QTest::keyClick(&m.memo, Qt::Key_V, Qt::ControlModifier);
         }
+        if (--burstLeft > 0 && step < 999) continue;
+        log += QLatin1Char('|');
         Settle(m.memo);
         QString why;
         if (!InStep(m.memo, width, &why))

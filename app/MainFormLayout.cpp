@@ -198,10 +198,12 @@ void TMainForm::CreateControls() {
     N1 = PopupMenu2->addAction(u"执行写入"_qs);
     N2 = PopupMenu2->addAction(u"载入文件"_qs);
     N3 = PopupMenu2->addAction(u"清除缓存"_qs);
+    MyMemo1->AddCopyActions(PopupMenu2);
     PopupMenu3 = new QMenu(this);
     N4 = PopupMenu3->addAction(u"执行读入"_qs);
     N5 = PopupMenu3->addAction(u"保存缓存"_qs);
     N6 = PopupMenu3->addAction(u"清除缓存"_qs);
+    MyMemo2->AddCopyActions(PopupMenu3);
 
     // Created enabled at 1000 ms, as the class library's timer is; start-up stops it.
     Timer1 = new QTimer(this);

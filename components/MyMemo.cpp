@@ -187,27 +187,84 @@ QString TMyMemo::Byte2ToTChar(unsigned char* bytes, unsigned long count) {
 
 int TMyMemo::GetFontAveWidth() const { return QFontMetrics(font()).averageCharWidth(); }
 
+namespace {
+// Memory the text control takes for each byte it shows as hex rows (measured: about 57).
+constexpr unsigned long kViewBytesPerByte = 64;
+}  // namespace
+
 bool TMyMemo::LoadFromFile(const QString& fileName) {
     // Only a regular file has an end to read up to: a pipe could wait for ever, a device never end.
     if (!QFileInfo(fileName).isFile()) return false;
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray content;
-    try {
-        content = file.readAll();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (file.error() != QFileDevice::NoError) return false;
-    if (static_cast<unsigned long long>(content.size()) > 0xFFFFFFFFull) return false;
-    const auto size = static_cast<unsigned long>(content.size());
+    const qint64 fileBytes = file.size();
+    if (fileBytes < 0 || static_cast<unsigned long long>(fileBytes) > MaxFileBytes) return false;
+    const auto size = static_cast<unsigned long>(fileBytes);
+
+    // Everything that can fail (memory, the read, the rendering) happens before the buffer is replaced, so
+    // that a failed load leaves buffer and view as they were.
     std::unique_ptr<unsigned char[]> block(size ? new (std::nothrow) unsigned char[size] : nullptr);
     if (size && !block) return false;
-    if (size) std::memcpy(block.get(), content.constData(), size);
-    ReplaceBuffer(std::move(block), size);
+    for (unsigned long done = 0; done < size;) {
+        const qint64 got = file.read(reinterpret_cast<char*>(block.get()) + done, static_cast<qint64>(size - done));
+        if (got <= 0) return false;  // the file shrank or cannot be read: nothing beyond what it gave
+        done += static_cast<unsigned long>(got);
+    }
+    // A file that reads on past its size (one that grows, or a kernel file that gives no size) is not the
+    // file whose size was taken.
+    char beyond = 0;
+    if (file.read(&beyond, 1) != 0) return false;
+    // The text control does not survive running out of memory (it does not fail, it crashes), so the room
+    // its rows will take is asked for, and given back, before it builds them.
+    if (size && !std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size * kViewBytesPerByte])) return false;
+    std::unique_ptr<unsigned char[]> oldBlock = std::move(FBuf);
+    const unsigned long oldSize = FBufSize;
+    const bool oldDirty = FDirty;
+    bool viewTouched = false;
+    try {
+        QString text;
+        if (FDisplayStyle == STYLE_HEX) {
+            text = size ? memo::RenderRows(block.get(), size, Geometry(), 0) : QString();
+        } else if (size) {
+            std::unique_ptr<unsigned char[]> scratch(new unsigned char[size]);
+            std::memcpy(scratch.get(), block.get(), size);
+            text = Byte2ToTChar(scratch.get(), size);
+        }
+        ReplaceBuffer(std::move(block), size);
+        {
+            TChangeGuard quiet(*this);
+            if (FDisplayStyle == STYLE_HEX) setReadOnly(false);
+            viewTouched = true;
+            setPlainText(text);
+        }
+    } catch (const std::bad_alloc&) {
+        // The rendering did not fit in memory: the old buffer comes back, and its view if it was touched.
+        ReplaceBuffer(std::move(oldBlock), oldSize);
+        FDirty = oldDirty;
+        if (viewTouched) {
+            TChangeGuard quiet(*this);
+            try {
+                if (FDisplayStyle == STYLE_HEX) {
+                    setPlainText(RenderHexRows(0));
+                } else {
+                    std::unique_ptr<unsigned char[]> scratch(new unsigned char[FBufSize ? FBufSize : 1]);
+                    if (FBufSize) std::memcpy(scratch.get(), FBuf.get(), FBufSize);
+                    setPlainText(Byte2ToTChar(scratch.get(), FBufSize));
+                }
+            } catch (const std::bad_alloc&) {
+                // Not even the old view fits: an empty buffer is at least in step with an empty view.
+                FBuf.reset();
+                FBufSize = 0;
+                QPlainTextEdit::clear();
+            }
+        }
+        return false;
+    }
     // The file's bytes supersede any text edited in the text style.
     FDirty = false;
-    DisplayString();
+    FPosted.clear();
+    Change();
+    FDirty = false;
     return true;
 }
 

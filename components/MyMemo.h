@@ -13,6 +13,7 @@
 
 #include "components/MemoGeometry.h"
 
+class QMenu;
 class QMimeData;
 
 class TMyMemo : public QPlainTextEdit {
@@ -60,8 +61,11 @@ public:
     int GetFontAveWidth() const;
 
     // --- files: raw bytes, whole file at once ---
+    // The largest file LoadFromFile takes: the view shows every byte as a text row, about 57 bytes of
+    // memory for each byte held.
+    static constexpr unsigned long long MaxFileBytes = 16ull * 1024 * 1024;
     // Replaces the buffer with the file's bytes and renders it. False, changing nothing, when the file
-    // cannot be opened or read.
+    // cannot be opened or read, is larger than MaxFileBytes or does not fit in memory with its view.
     bool LoadFromFile(const QString& fileName);
     // Writes the buffer to the file, replacing it only once the new content is complete. False when it
     // cannot be written (an existing file then stays as it was).
@@ -69,6 +73,10 @@ public:
 
     // Scrolls the view to its last line.
     void ScrollToBottom();
+
+    // Adds a separator, then "复制" (copy the selection; enabled while there is one) and "全选" (select
+    // all) acting on this memo, to a context menu of the window's own.
+    void AddCopyActions(QMenu* menu);
 
 signals:
     // Raised on every change of the content except Clear, and on every edit the user makes.

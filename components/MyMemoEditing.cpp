@@ -506,6 +506,13 @@ void TMyMemo::contextMenuEvent(QContextMenuEvent* e) {
     menu->exec(e->globalPos());
 }
 
+void TMyMemo::AddCopyActions(QMenu* menu) {
+    menu->addSeparator();
+    QAction* copyAction = menu->addAction(QStringLiteral("复制"), this, &TMyMemo::copy);
+    menu->addAction(QStringLiteral("全选"), this, &TMyMemo::selectAll);
+    connect(menu, &QMenu::aboutToShow, copyAction, [this, copyAction] { copyAction->setEnabled(textCursor().hasSelection()); });
+}
+
 void TMyMemo::dragEnterEvent(QDragEnterEvent* e) {
     if (FDisplayStyle == STYLE_HEX) {
         e->ignore();

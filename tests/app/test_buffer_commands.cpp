@@ -128,6 +128,7 @@ void BufferCommandsTest::unreadableFileLeavesBuffer_data()
     QTest::addColumn<QString>("name");
     QTest::newRow("missing file") << QStringLiteral("missing.bin");
     QTest::newRow("a folder") << QStringLiteral("folder.bin");
+    QTest::newRow("larger than the view takes") << QStringLiteral("huge.bin");
 }
 
 void BufferCommandsTest::unreadableFileLeavesBuffer()
@@ -137,6 +138,9 @@ void BufferCommandsTest::unreadableFileLeavesBuffer()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.bin")));
+    QFile huge(dir.filePath(QStringLiteral("huge.bin")));  // sparse: no room taken on the disk
+    QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(TMyMemo::MaxFileBytes) + 1));
+    huge.close();
 
     AppFixture app;
     TMainForm& form = app.form();

@@ -189,8 +189,15 @@ void PinControlsTest::pastedDividerSendsOneConfiguration()
     TMainForm& form = app.form();
     const int writesBefore = app.adapter().configWrites();
 
-    // A paste is the user's change too; the field keeps only its hex digits.
+    // A text that is not hex is refused whole: the field and the adapter stay as they were.
     QApplication::clipboard()->setText(QStringLiteral("a-7"));
+    form.HexEdit3->selectAll();
+    QTest::keySequence(form.HexEdit3, QKeySequence::Paste);
+    QCOMPARE(form.HexEdit3->text(), QStringLiteral("10"));
+    QCOMPARE(app.adapter().configWrites(), writesBefore);
+
+    // A paste is the user's change too; hex written with its prefix is taken as its digits.
+    QApplication::clipboard()->setText(QStringLiteral("0xa7"));
     form.HexEdit3->selectAll();
     QTest::keySequence(form.HexEdit3, QKeySequence::Paste);
 

@@ -4,6 +4,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -137,6 +138,7 @@ private slots:
     void dragSelectionsSnapToCells_data();
     void dragSelectionsSnapToCells();
     void rightClickKeepsTheSelection();
+    void copyAndSelectAllOfAWindowMenu();
     void pasteOverwritesAndAppends_data();
     void pasteOverwritesAndAppends();
     void cutAndDropAreRefused();
@@ -577,6 +579,32 @@ void TestMemoEditing::rightClickKeepsTheSelection() {
     QTest::mouseClick(m.memo.viewport(), Qt::RightButton, Qt::NoModifier, PointOf(m.memo, Pos{6, 0}));
     Settle(m.memo);
     QCOMPARE(m.memo.textCursor().selectedText(), Rendering(Counting(8), LEN_EIGHT).chopped(1));
+}
+
+void TestMemoEditing::copyAndSelectAllOfAWindowMenu() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    QMenu menu;
+    menu.addAction(QStringLiteral("own command"));
+    m.memo.AddCopyActions(&menu);
+    QStringList captions;
+    for (const QAction* action : menu.actions()) captions << action->text();
+    QCOMPARE(captions, (QStringList{QStringLiteral("own command"), QString(), QStringLiteral("复制"), QStringLiteral("全选")}));
+    QAction* copy = menu.actions().at(2);
+    QAction* selectAll = menu.actions().at(3);
+    QVERIFY(menu.actions().at(1)->isSeparator());
+
+    menu.popup(QPoint(0, 0));
+    QVERIFY(!copy->isEnabled());  // nothing selected
+    selectAll->trigger();
+    menu.hide();
+    QCOMPARE(m.memo.textCursor().selectedText(), QString(Rendering(Counting(20), LEN_SIXTEEN)).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator)));
+    menu.popup(QPoint(0, 0));
+    QVERIFY(copy->isEnabled());
+    QApplication::clipboard()->clear();
+    copy->trigger();
+    menu.hide();
+    QCOMPARE(QApplication::clipboard()->text(), Rendering(Counting(20), LEN_SIXTEEN));
+    QCOMPARE(BufferOf(m.memo), Counting(20));
 }
 
 void TestMemoEditing::pasteOverwritesAndAppends_data() {

@@ -5,6 +5,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "components/MyMemo.h"
 #include "support/FileSizeLimit.h"
@@ -20,6 +24,22 @@ namespace {
 bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A file of the size that reads as zeros and takes no room on the disk.
+bool MakeSparseFile(const QString& path, qint64 sizeBytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.resize(sizeBytes);
+}
+
+// The address space the process holds now, from /proc/self/statm (pages).
+rlim_t AddressSpaceBytes() {
+    unsigned long pages = 0;
+    FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (!statm) return 0;
+    const int read = std::fscanf(statm, "%lu", &pages);
+    std::fclose(statm);
+    return read == 1 ? static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -40,6 +60,9 @@ private slots:
     void saveThenLoadGivesTheSameBytes();
     void unreadableFileLeavesTheBuffer_data();
     void unreadableFileLeavesTheBuffer();
+    void fileAboveTheBoundIsRefused();
+    void loadThatCannotBeAllocatedChangesNothing_data();
+    void loadThatCannotBeAllocatedChangesNothing();
     void failedSaveReportsAndKeepsTheFile();
     void saveIntoAReadOnlyFolder();
     void saveFailingPartWayKeepsTheFile();
@@ -114,6 +137,72 @@ void TestMemoFiles::unreadableFileLeavesTheBuffer() {
     QCOMPARE(BufferOf(memo), Counting(20));
     QCOMPARE(memo.toPlainText(), shown);
     QCOMPARE(changes.count(), 0);
+}
+
+void TestMemoFiles::fileAboveTheBoundIsRefused() {
+    const QString path = dir.filePath(QStringLiteral("huge.bin"));
+    QVERIFY(MakeSparseFile(path, qint64(TMyMemo::MaxFileBytes) + 1));
+    TMyMemo memo;
+    Add(memo, Counting(20));
+    const QString shown = memo.toPlainText();
+    QSignalSpy changes(&memo, &TMyMemo::OnChange);
+    QVERIFY(!memo.LoadFromFile(path));
+    QCOMPARE(BufferOf(memo), Counting(20));
+    QCOMPARE(memo.toPlainText(), shown);
+    QCOMPARE(changes.count(), 0);
+    // The bound itself is taken.
+    QVERIFY(QFile::resize(path, qint64(TMyMemo::MaxFileBytes)));
+    QVERIFY(memo.LoadFromFile(path));
+    QCOMPARE(memo.GetBufSize(), static_cast<unsigned long>(TMyMemo::MaxFileBytes));
+}
+
+void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing_data() {
+    QTest::addColumn<qint64>("fileBytes");
+    QTest::addColumn<qint64>("spareBytes");  // address space left to the process for the load
+    QTest::newRow("the bytes do not fit") << qint64(12) * 1024 * 1024 << qint64(4) * 1024 * 1024;
+    QTest::newRow("the view does not fit") << qint64(4) * 1024 * 1024 << qint64(16) * 1024 * 1024;
+}
+
+// Run in a child process whose address space is capped just above what it holds, so that the load meets
+// a real allocation failure; the child reports by its exit status what it found.
+void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address sanitizer reserves address space of its own and aborts on a failed allocation");
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    QSKIP("the address sanitizer reserves address space of its own and aborts on a failed allocation");
+#endif
+#endif
+    QFETCH(qint64, fileBytes);
+    QFETCH(qint64, spareBytes);
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    QVERIFY(MakeSparseFile(path, fileBytes));
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    Add(memo, Counting(20));
+    const QString shown = memo.toPlainText();
+    int notices = 0;
+    connect(&memo, &TMyMemo::OnChange, this, [&] { ++notices; });
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const rlimit cap{AddressSpaceBytes() + static_cast<rlim_t>(spareBytes), RLIM_INFINITY};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(10);
+        const bool loaded = memo.LoadFromFile(path);
+        const rlimit uncapped{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &uncapped);
+        if (loaded) _exit(11);
+        if (BufferOf(memo) != Counting(20)) _exit(12);
+        if (memo.toPlainText() != shown) _exit(13);
+        if (notices != 0) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status))));
+    // 11: loaded anyway; 12: buffer changed; 13: view changed; 14: a change notice was raised.
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 void TestMemoFiles::failedSaveReportsAndKeepsTheFile() {

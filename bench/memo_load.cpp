@@ -1,81 +1,76 @@
-// Cost of loading a 512 KiB buffer file into the hex memo, against a bare setPlainText of the same text
-// on a plain text view set up the same way (goal: ratio <= 2).
+// Loading a 100 MiB buffer file into the send view: the time from LoadFromFile until its first rows are
+// painted (goal under 1 s), and the process's memory (goal under 2x the file), now and at its peak.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
-#include "components/MyMemo.h"
+#include "MemoBenchSupport.h"
 
 namespace {
 
-constexpr int kRounds = 7;
-constexpr int kFileBytes = 512 * 1024;
+constexpr qint64 kFileBytes = 100ll * 1024 * 1024;
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
+// Measured with the rows kept as text in a QPlainTextEdit document, on this machine, before the view drew
+// its rows from the buffer (the 16 MiB load bound lifted for the measurement).
+constexpr double kBeforeMs = 28918;
+constexpr double kBeforeRssMiB = 1638.5;
+constexpr double kBeforePeakMiB = 2288.2;
+
+// Notes that the view has been painted.
+class PaintSeen : public QObject {
+public:
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) seen = true;
+        return false;
+    }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("load.bin"));
     {
-        QByteArray bytes(kFileBytes, '\0');
-        for (int i = 0; i < kFileBytes; ++i) bytes[i] = char((i * 131) >> 3);
         QFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-            return 1;
+        if (!file.open(QIODevice::WriteOnly)) return 1;
+        QByteArray block(1024 * 1024, '\0');
+        for (qint64 written = 0; written < kFileBytes; written += block.size()) {
+            for (int i = 0; i < block.size(); ++i) block[i] = char((written + i) * 131 >> 3);
+            if (file.write(block) != block.size()) return 1;
         }
     }
-
     TMyMemo memo;
-    memo.setBytesOfEachLine(LEN_SIXTEEN);
-    memo.resize(420, 300);
-    memo.show();
-    QPlainTextEdit bare;
-    bare.setLineWrapMode(QPlainTextEdit::NoWrap);
-    bare.setUndoRedoEnabled(false);
-    bare.setFont(memo.font());
-    bare.resize(420, 300);
-    bare.show();
-    QCoreApplication::processEvents();
+    memobench::SetUpAsReceiveView(memo);
+    memo.setReadOnly(false);
+    const double rssBeforeMiB = memobench::StatusMiB("VmRSS:");
 
-    std::vector<double> loadMs;
-    std::vector<double> bareMs;
-    QElapsedTimer timer;
-    for (int round = 0; round < kRounds; ++round) {
-        memo.Clear();
-        QCoreApplication::processEvents();
-        timer.start();
-        if (!memo.LoadFromFile(path)) {
-            std::fprintf(stderr, "LoadFromFile failed\n");
-            return 1;
-        }
-        QCoreApplication::processEvents();
-        loadMs.push_back(timer.nsecsElapsed() / 1e6);
-
-        const QString text = memo.toPlainText();
-        bare.clear();
-        QCoreApplication::processEvents();
-        timer.start();
-        bare.setPlainText(text);
-        QCoreApplication::processEvents();
-        bareMs.push_back(timer.nsecsElapsed() / 1e6);
+    PaintSeen paint;
+    QElapsedTimer clock;
+    clock.start();
+    if (!memo.LoadFromFile(path)) {
+        std::fprintf(stderr, "LoadFromFile refused the file\n");
+        return 1;
     }
-    const double load = Median(loadMs);
-    const double plain = Median(bareMs);
-    std::printf("LoadFromFile of %d bytes (%lld characters): %.1f ms; bare setPlainText: %.1f ms; ratio %.2f (goal <= 2)\n",
-                kFileBytes, static_cast<long long>(memo.document()->characterCount()), load, plain, load / plain);
+    const double loadMs = clock.nsecsElapsed() / 1e6;
+    memo.ScrollToBottom();  // as the load command does
+    memo.viewport()->installEventFilter(&paint);
+    while (!paint.seen) QCoreApplication::processEvents();  // the event loop's turn that paints the rows
+    const double paintedMs = clock.nsecsElapsed() / 1e6;
+    const double rssMiB = memobench::StatusMiB("VmRSS:");
+    const double peakMiB = memobench::StatusMiB("VmHWM:");
+    const double fileMiB = kFileBytes / (1024.0 * 1024.0);
+    std::printf("LoadFromFile of %.0f MiB: %.1f ms; first rows painted after %.1f ms, goal < 1000 ms: %s  (before: %.0f ms)\n",
+                fileMiB, loadMs, paintedMs, memobench::Verdict(paintedMs < 1000), kBeforeMs);
+    std::printf("process memory: %.1f MiB now (%.1f MiB before the load), %.1f MiB at the peak; goal < 2 x file = %.0f MiB: %s"
+                "  (before: %.0f MiB now, %.0f MiB at the peak)\n",
+                rssMiB, rssBeforeMiB, peakMiB, 2 * fileMiB, memobench::Verdict(peakMiB < 2 * fileMiB), kBeforeRssMiB,
+                kBeforePeakMiB);
     return 0;
 }

@@ -4,16 +4,17 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "components/MemoRowText.h"
+#include "components/MemoTextStyleEditor.h"
 #include "platform/CodePage.h"
 #include "platform/FileSave.h"
 
@@ -30,17 +31,24 @@ private:
     TMyMemo& m_memo;
 };
 
-TMyMemo::TMyMemo(QWidget* owner) : QPlainTextEdit(owner) {
+TMyMemo::TMyMemo(QWidget* owner) : TMemoTextControl(owner) {
+    SetTextModel(&FText);
     QFont fixedPitch(QStringLiteral("Courier New"));
     fixedPitch.setStyleHint(QFont::TypeWriter);
     fixedPitch.setFixedPitch(true);
     setFont(fixedPitch);
-    // Every position is computed as (column, row): a row must never wrap onto a second line.
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setWordWrapMode(QTextOption::NoWrap);
-    // The buffer follows the text only through the memo's own edits; an undo would bypass them.
-    setUndoRedoEnabled(false);
-    connect(this, &QPlainTextEdit::textChanged, this, &TMyMemo::OnTextChanged);
+    FText.Render(Geometry());
+
+    // The text style's editor lies over the hex view while that style is shown. It takes no focus of its
+    // own: the memo keeps the focus and hands it keys, input-method text and focus changes.
+    FTextEditor = new TMemoTextStyleEditor(this);
+    FTextEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FTextEditor->setWordWrapMode(QTextOption::NoWrap);
+    FTextEditor->setUndoRedoEnabled(false);
+    FTextEditor->setFocusPolicy(Qt::NoFocus);
+    FTextEditor->viewport()->installEventFilter(this);
+    FTextEditor->hide();
+    connect(FTextEditor, &QPlainTextEdit::textChanged, this, &TMyMemo::OnTextChanged);
 }
 
 TMyMemo::~TMyMemo() {
@@ -56,17 +64,70 @@ void TMyMemo::Change() {
     emit OnChange();
 }
 
-void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long size) {
+QString TMyMemo::toPlainText() const {
+    return FDisplayStyle == STYLE_TXT ? FTextEditor->toPlainText() : TMemoTextControl::toPlainText();
+}
+
+void TMyMemo::setReadOnly(bool readOnly) {
+    TMemoTextControl::setReadOnly(readOnly);
+    FTextEditor->setReadOnly(readOnly);
+}
+
+bool TMyMemo::Reserve(unsigned long sizeBytes) {
+    if (sizeBytes <= FBufCapacity) return true;
+    const unsigned long grown = FBufCapacity + FBufCapacity / 2;
+    const unsigned long capacity = std::max({sizeBytes, grown, 64ul});
+    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[capacity]);
+    if (!block) return false;
+    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
     FBuf = std::move(block);
-    FBufSize = size;
+    FBufCapacity = capacity;
+    return true;
+}
+
+void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long sizeBytes) {
+    FBuf = std::move(block);
+    FBufSize = sizeBytes;
+    FBufCapacity = sizeBytes;
+}
+
+void TMyMemo::ShowRowsFrom(int line) {
+    if (line <= 0)
+        FText.Render(Geometry());
+    else
+        FText.RenderFromLine(line);
+    TextChanged();
+}
+
+void TMyMemo::ShowTextStyle(bool shown) {
+    if (shown) {
+        FTextEditor->setGeometry(rect());
+        FTextEditor->raise();
+        FTextEditor->show();
+        if (hasFocus()) {
+            QFocusEvent in(QEvent::FocusIn, Qt::OtherFocusReason);
+            FTextEditor->HandleFocus(&in);
+        }
+    } else {
+        FTextEditor->hide();
+    }
+}
+
+void TMyMemo::resizeEvent(QResizeEvent* e) {
+    TMemoTextControl::resizeEvent(e);
+    FTextEditor->setGeometry(rect());
 }
 
 void TMyMemo::Clear() {
     FPosted.clear();  // corrections of text that is gone
     FBuf.reset();
     FBufSize = 0;
+    FBufCapacity = 0;
+    FText.Render(Geometry());
+    SetCaretPosition(0);
+    TextChanged();
     TChangeGuard quiet(*this);
-    QPlainTextEdit::clear();
+    FTextEditor->clear();
 }
 
 void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
@@ -76,10 +137,9 @@ void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
         if (FDirty) UpdateBuf();
     }
     const int linesBefore = LinesHoldingText();
-    std::unique_ptr<unsigned char[]> block(new unsigned char[FBufSize + count]);
-    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
-    if (count) std::memcpy(block.get() + FBufSize, bytes, count);
-    ReplaceBuffer(std::move(block), FBufSize + count);
+    if (!Reserve(FBufSize + count)) throw std::bad_alloc();
+    if (count) std::memcpy(FBuf.get() + FBufSize, bytes, count);
+    FBufSize += count;
     if (FDisplayStyle == STYLE_TXT) {
         DisplayTextString();
         return;
@@ -88,9 +148,8 @@ void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
 }
 
 int TMyMemo::LinesHoldingText() const {
-    const QTextDocument* doc = document();
-    int lines = doc->blockCount();
-    if (doc->lastBlock().length() <= 1) --lines;  // an empty last line after a final line break
+    int lines = FText.LineCount();
+    if (FText.LineLength(lines - 1) == 0) --lines;  // an empty last line after a final line break
     return lines;
 }
 
@@ -106,16 +165,16 @@ void TMyMemo::DisplayString() {
         DisplayTextString();
 }
 
-QString TMyMemo::RenderHexRows(unsigned long firstRow) const {
-    return memo::RenderRows(FBuf.get(), FBufSize, Geometry(), firstRow);
-}
-
 void TMyMemo::DisplayHexString() {
     if (FDirty) UpdateBuf();
     setReadOnly(false);
+    ShowTextStyle(false);
+    // As when a text control is given a new text: the caret at its start, the view at the top.
+    ShowRowsFrom(0);
+    SetCaretPosition(0);
     {
         TChangeGuard quiet(*this);
-        setPlainText(FBufSize ? RenderHexRows(0) : QString());
+        FTextEditor->clear();
     }
     Change();
     FDirty = false;
@@ -130,8 +189,9 @@ void TMyMemo::DisplayTextString() {
     }
     {
         TChangeGuard quiet(*this);
-        setPlainText(text);
+        FTextEditor->setPlainText(text);
     }
+    ShowTextStyle(true);
     Change();
     FDirty = false;
 }
@@ -145,23 +205,15 @@ void TMyMemo::FormatHexString(QString& out, unsigned long position, unsigned cha
 }
 
 void TMyMemo::UpdateLines(unsigned long firstRow) {
-    QTextDocument* doc = document();
-    const QTextBlock first = doc->findBlockByNumber(static_cast<int>(firstRow));
-    const int endPosition = doc->characterCount() - 1;
-    QTextCursor tail(doc);
-    tail.setPosition(first.isValid() ? first.position() : endPosition);
-    tail.setPosition(endPosition, QTextCursor::KeepAnchor);
-    {
-        TChangeGuard quiet(*this);
-        tail.insertText(RenderHexRows(firstRow));
-    }
-    setTextCursor(tail);
+    ShowRowsFrom(static_cast<int>(std::min<unsigned long>(firstRow, static_cast<unsigned long>(FText.LineCount() - 1))));
+    // The replaced tail of the text leaves the caret at its end.
+    SetCaretPosition(FText.Length());
     Change();
 }
 
 void TMyMemo::UpdateBuf() {
     // The document keeps a line break as a block separator; in the buffer it is CR LF.
-    QString text = document()->toRawText();
+    QString text = FTextEditor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QLatin1String("\r\n"));
     text.replace(QChar::LineSeparator, QLatin1String("\r\n"));
     const QByteArray bytes = platform::toAnsi(text);
@@ -187,11 +239,6 @@ QString TMyMemo::Byte2ToTChar(unsigned char* bytes, unsigned long count) {
 
 int TMyMemo::GetFontAveWidth() const { return QFontMetrics(font()).averageCharWidth(); }
 
-namespace {
-// Memory the text control takes for each byte it shows as hex rows (measured: about 57).
-constexpr unsigned long kViewBytesPerByte = 64;
-}  // namespace
-
 bool TMyMemo::LoadFromFile(const QString& fileName) {
     // Only a regular file has an end to read up to: a pipe could wait for ever, a device never end.
     if (!QFileInfo(fileName).isFile()) return false;
@@ -201,8 +248,8 @@ bool TMyMemo::LoadFromFile(const QString& fileName) {
     if (fileBytes < 0 || static_cast<unsigned long long>(fileBytes) > MaxFileBytes) return false;
     const auto size = static_cast<unsigned long>(fileBytes);
 
-    // Everything that can fail (memory, the read, the rendering) happens before the buffer is replaced, so
-    // that a failed load leaves buffer and view as they were.
+    // Everything that can fail (memory, the read) happens before the buffer is replaced, so that a failed
+    // load leaves buffer and view as they were. The view itself needs no memory for the bytes it shows.
     std::unique_ptr<unsigned char[]> block(size ? new (std::nothrow) unsigned char[size] : nullptr);
     if (size && !block) return false;
     for (unsigned long done = 0; done < size;) {
@@ -214,57 +261,16 @@ bool TMyMemo::LoadFromFile(const QString& fileName) {
     // file whose size was taken.
     char beyond = 0;
     if (file.read(&beyond, 1) != 0) return false;
-    // The text control does not survive running out of memory (it does not fail, it crashes), so the room
-    // its rows will take is asked for, and given back, before it builds them.
-    if (size && !std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size * kViewBytesPerByte])) return false;
-    std::unique_ptr<unsigned char[]> oldBlock = std::move(FBuf);
-    const unsigned long oldSize = FBufSize;
-    const bool oldDirty = FDirty;
-    bool viewTouched = false;
-    try {
-        QString text;
-        if (FDisplayStyle == STYLE_HEX) {
-            text = size ? memo::RenderRows(block.get(), size, Geometry(), 0) : QString();
-        } else if (size) {
-            std::unique_ptr<unsigned char[]> scratch(new unsigned char[size]);
-            std::memcpy(scratch.get(), block.get(), size);
-            text = Byte2ToTChar(scratch.get(), size);
-        }
-        ReplaceBuffer(std::move(block), size);
-        {
-            TChangeGuard quiet(*this);
-            if (FDisplayStyle == STYLE_HEX) setReadOnly(false);
-            viewTouched = true;
-            setPlainText(text);
-        }
-    } catch (const std::bad_alloc&) {
-        // The rendering did not fit in memory: the old buffer comes back, and its view if it was touched.
-        ReplaceBuffer(std::move(oldBlock), oldSize);
-        FDirty = oldDirty;
-        if (viewTouched) {
-            TChangeGuard quiet(*this);
-            try {
-                if (FDisplayStyle == STYLE_HEX) {
-                    setPlainText(RenderHexRows(0));
-                } else {
-                    std::unique_ptr<unsigned char[]> scratch(new unsigned char[FBufSize ? FBufSize : 1]);
-                    if (FBufSize) std::memcpy(scratch.get(), FBuf.get(), FBufSize);
-                    setPlainText(Byte2ToTChar(scratch.get(), FBufSize));
-                }
-            } catch (const std::bad_alloc&) {
-                // Not even the old view fits: an empty buffer is at least in step with an empty view.
-                FBuf.reset();
-                FBufSize = 0;
-                QPlainTextEdit::clear();
-            }
-        }
-        return false;
+    if (FDisplayStyle == STYLE_TXT) {
+        // The text style's editor keeps the whole text, and crashes rather than fails when memory runs
+        // out: the room it will take is asked for, and given back, first.
+        if (size && !std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size * 8ul])) return false;
     }
+    FPosted.clear();  // corrections of text that is gone
+    ReplaceBuffer(std::move(block), size);
     // The file's bytes supersede any text edited in the text style.
     FDirty = false;
-    FPosted.clear();
-    Change();
-    FDirty = false;
+    DisplayString();
     return true;
 }
 

@@ -3,20 +3,24 @@
 // becomes the buffer again when the hex style returns.
 //
 // The rest of the program exchanges bytes only through AddBuf / GetBuf / GetBufSize / Clear and the file
-// operations; it never reads the text. Row geometry and caret rules are in MemoGeometry.h.
+// operations; it never reads the text. In the hex style the text control keeps no copy of the text: it
+// draws the rows on screen from the buffer (MemoTextControl.h, MemoTextModel.h). Row geometry and caret
+// rules are in MemoGeometry.h.
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
 #include <deque>
 #include <memory>
 
 #include "components/MemoGeometry.h"
+#include "components/MemoTextControl.h"
+#include "components/MemoTextModel.h"
 
 class QMenu;
 class QMimeData;
+class TMemoTextStyleEditor;
 
-class TMyMemo : public QPlainTextEdit {
+class TMyMemo : public TMemoTextControl {
     Q_OBJECT
     Q_PROPERTY(TBytesOfEachLine BytesOfEachLine READ BytesOfEachLine WRITE setBytesOfEachLine)
     Q_PROPERTY(TDisplayStyle DisplayStyle READ DisplayStyle WRITE setDisplayStyle)
@@ -38,12 +42,18 @@ public:
     // Appends count bytes and re-renders from the last row that held text; raises OnChange.
     void AddBuf(const unsigned char* bytes, unsigned long count);
     // The buffer (null when empty). Valid until the next change of the buffer; the memo owns it.
-    unsigned char* GetBuf() const { return FBuf.get(); }
+    unsigned char* GetBuf() const { return FBufSize ? FBuf.get() : nullptr; }
     unsigned long GetBufSize() const { return FBufSize; }
     // Empties buffer and text. Raises no OnChange: callers refresh what they show themselves.
     void Clear();
     // The user has edited the text in the text style; the buffer is rebuilt from it before the next hex view.
     bool TextIsDirty() const { return FDirty; }
+
+    // --- the text control ---
+    // The text as a whole: the hex rows, or the text of the text style.
+    QString toPlainText() const;
+    // In the text style the text editor is read-only as well.
+    void setReadOnly(bool readOnly);
 
     // --- renderings ---
     void DisplayString();      // the whole buffer in the current style
@@ -61,11 +71,10 @@ public:
     int GetFontAveWidth() const;
 
     // --- files: raw bytes, whole file at once ---
-    // The largest file LoadFromFile takes: the view shows every byte as a text row, about 57 bytes of
-    // memory for each byte held.
-    static constexpr unsigned long long MaxFileBytes = 16ull * 1024 * 1024;
+    // The largest file LoadFromFile takes.
+    static constexpr unsigned long long MaxFileBytes = 1024ull * 1024 * 1024;
     // Replaces the buffer with the file's bytes and renders it. False, changing nothing, when the file
-    // cannot be opened or read, is larger than MaxFileBytes or does not fit in memory with its view.
+    // cannot be opened or read, is larger than MaxFileBytes or does not fit in memory.
     bool LoadFromFile(const QString& fileName);
     // Writes the buffer to the file, replacing it only once the new content is complete. False when it
     // cannot be written (an existing file then stays as it was).
@@ -91,10 +100,15 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
 
@@ -130,22 +144,35 @@ private:
     void DeleteChar(unsigned long column, unsigned long line, bool forward);
 
     bool PasteHex(const QString& text);
+    // The text control's edit of a typed character: text at the caret, replacing `replace` characters
+    // after it (never a selection); the caret ends after it. Raises OnChange, as any user edit does.
+    void TypeAtCaret(const QString& text, int replace);
 
     // Caret as (column, line); setting it removes any selection.
-    memo::Caret CaretPos() const;
+    memo::Caret CaretPos() const { return memo::Caret{CaretColumn(), CaretLine()}; }
     void SetCaretPos(memo::Caret at);
-    int CaretLineLength() const;
+    int CaretLineLength() const { return FText.LineLength(CaretLine()); }
     int LinesHoldingText() const;
     memo::RowGeometry Geometry() const { return memo::GeometryOf(FBytesOfEachLine); }
-    QString RenderHexRows(unsigned long firstRow) const;
-    void ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long size);
+    // The hex rows shown again from the buffer, from a line on or whole, and the view told.
+    void ShowRowsFrom(int line);
+    void ShowTextStyle(bool shown);
+    // Room for sizeBytes in the block (the bytes kept); false, changing nothing, when memory runs out.
+    bool Reserve(unsigned long sizeBytes);
+    // The buffer becomes block, of sizeBytes, the block's whole size.
+    void ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long sizeBytes);
     void OnTextChanged();
 
     bool FDirty = false;
     TBytesOfEachLine FBytesOfEachLine = LEN_EIGHT;
     TDisplayStyle FDisplayStyle = STYLE_HEX;
+    // The buffer: FBufSize bytes in a block of FBufCapacity, which grows as a growing array does (by half
+    // again when full), so that appends do not copy the whole buffer each time.
     std::unique_ptr<unsigned char[]> FBuf;
     unsigned long FBufSize = 0;
+    unsigned long FBufCapacity = 0;
+    memo::TextModel FText{FBuf, FBufSize};
+    TMemoTextStyleEditor* FTextEditor = nullptr;  // the text style's ordinary editor, over the hex view
     std::deque<TMemoMessage> FPosted;
     bool FWatchingInput = false;  // the application's input is watched while corrections wait
     int FInternalEdit = 0;  // > 0 while the memo itself changes the text (OnChange is then raised explicitly)

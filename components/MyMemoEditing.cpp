@@ -19,15 +19,14 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include "components/MyMemo.h"
+#include "components/MemoTextStyleEditor.h"
 #include "components/PastedHex.h"
 
 namespace {
@@ -87,23 +86,20 @@ std::vector<unsigned char> ParsePastedHex(const QString& text) {
 
 // ---------------------------------------------------------------------------------------------- caret
 
-memo::Caret TMyMemo::CaretPos() const {
-    const QTextCursor c = textCursor();
-    return memo::Caret{c.positionInBlock(), c.blockNumber()};
-}
-
 void TMyMemo::SetCaretPos(memo::Caret at) {
-    const QTextDocument* doc = document();
-    QTextCursor c(document());
-    const QTextBlock block = doc->findBlockByNumber(at.line);
-    if (block.isValid())
-        c.setPosition(block.position() + std::clamp(at.column, 0, block.length() - 1));
+    if (at.line >= 0 && at.line < FText.LineCount())
+        SetCaretPosition(PositionOf(at.line, at.column));
     else
-        c.movePosition(QTextCursor::End);
-    setTextCursor(c);
+        SetCaretPosition(FText.Length());
 }
 
-int TMyMemo::CaretLineLength() const { return textCursor().block().length() - 1; }
+void TMyMemo::TypeAtCaret(const QString& text, int replace) {
+    const qint64 at = CaretPosition();
+    FText.Replace(at, replace, text);
+    TextChanged();
+    SetCaretPosition(at + text.size());
+    Change();
+}
 
 // ---------------------------------------------------------------------------------------------- posted events
 
@@ -157,7 +153,10 @@ void TMyMemo::HandlePosted() {
 
 bool TMyMemo::eventFilter(QObject* watched, QEvent* e) {
     if (!FPosted.empty() && IsUserInput(e->type())) HandlePosted();
-    return QPlainTextEdit::eventFilter(watched, e);
+    // A click into the text style's editor gives the memo the focus, whose keys the editor then gets.
+    if (FTextEditor && watched == FTextEditor->viewport() && e->type() == QEvent::MouseButtonPress)
+        setFocus(Qt::MouseFocusReason);
+    return TMemoTextControl::eventFilter(watched, e);
 }
 
 bool TMyMemo::event(QEvent* e) {
@@ -165,7 +164,7 @@ bool TMyMemo::event(QEvent* e) {
         HandlePosted();
         return true;
     }
-    return QPlainTextEdit::event(e);
+    return TMemoTextControl::event(e);
 }
 
 void TMyMemo::CaretNext(int deltaColumns) { SetCaretPos(memo::CaretAfterDelta(Geometry(), CaretPos(), deltaColumns)); }
@@ -173,9 +172,8 @@ void TMyMemo::CaretNext(int deltaColumns) { SetCaretPos(memo::CaretAfterDelta(Ge
 void TMyMemo::CaretPre() {}
 
 void TMyMemo::CharChange(int column, int line) {
-    const QTextBlock block = document()->findBlockByNumber(line);
-    if (!block.isValid()) return;
-    const QString row = block.text();
+    if (line < 0 || line >= FText.LineCount()) return;
+    const QString row = FText.LineText(line);
     // A lone first digit at the end of the data waits for its second digit; it is no byte yet.
     if (column < 0 || column + 1 >= row.size()) return;
     const int value = (HexDigitValue(row.at(column)) * 16 + HexDigitValue(row.at(column + 1))) % 256;
@@ -191,6 +189,8 @@ void TMyMemo::PeplaceChar(int line, int byteInRow, unsigned char value) {
                             static_cast<unsigned long>(byteInRow);
     if (p < FBufSize) {
         FBuf[p] = value;
+        FText.BufferChanged();  // the digits shown are now the byte's
+        viewport()->update();
     } else if (p == FBufSize) {
         AddChar(value);
     } else {
@@ -200,10 +200,11 @@ void TMyMemo::PeplaceChar(int line, int byteInRow, unsigned char value) {
 }
 
 void TMyMemo::AddChar(unsigned char value) {
-    std::unique_ptr<unsigned char[]> block(new unsigned char[FBufSize + 1]);
-    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
-    block[FBufSize] = value;
-    ReplaceBuffer(std::move(block), FBufSize + 1);
+    if (!Reserve(FBufSize + 1)) throw std::bad_alloc();
+    FBuf[FBufSize++] = value;
+    // Nothing to render: the digits are in the text already, which the rows now cover.
+    FText.BufferChanged();
+    TextChanged();
     Change();
 }
 
@@ -221,10 +222,8 @@ void TMyMemo::DeleteChar(unsigned long column, unsigned long line, bool forward)
         Change();
         return;
     }
-    std::unique_ptr<unsigned char[]> block(new unsigned char[FBufSize - 1]);
-    std::memcpy(block.get(), FBuf.get(), removed);
-    std::memcpy(block.get() + removed, FBuf.get() + removed + 1, FBufSize - removed - 1);
-    ReplaceBuffer(std::move(block), FBufSize - 1);
+    std::memmove(FBuf.get() + removed, FBuf.get() + removed + 1, FBufSize - removed - 1);
+    --FBufSize;
     UpdateLines((!forward && column == 0) ? line - 1 : line);
 }
 
@@ -241,7 +240,7 @@ bool TMyMemo::IsHexKey(QChar& c) {
 
 void TMyMemo::keyPressEvent(QKeyEvent* e) {
     if (FDisplayStyle != STYLE_HEX) {
-        QPlainTextEdit::keyPressEvent(e);
+        FTextEditor->HandleKey(e);
         return;
     }
     if (KeyDown(e)) {
@@ -252,7 +251,7 @@ void TMyMemo::keyPressEvent(QKeyEvent* e) {
     // Copying, selecting and paste (which comes back through insertFromMimeData) are the base's.
     if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Paste) ||
         IsNavigationKey(e->key())) {
-        QPlainTextEdit::keyPressEvent(e);
+        BaseKeyPress(e);
         return;
     }
     switch (e->key()) {
@@ -310,7 +309,7 @@ bool TMyMemo::KeyDown(QKeyEvent* e) {
             const int lines = LinesHoldingText();
             if (lines == 0) return false;
             ScrollToBottom();
-            SetCaretPos(memo::Caret{document()->findBlockByNumber(lines - 1).length() - 1, lines - 1});
+            SetCaretPos(memo::Caret{FText.LineLength(lines - 1), lines - 1});
             return true;
         }
         case Qt::Key_Left:
@@ -334,19 +333,6 @@ bool TMyMemo::KeyDown(QKeyEvent* e) {
     }
 }
 
-namespace {
-
-// Puts text at the caret, replacing `replace` characters after it (and never a selection).
-void TypeAtCaret(QPlainTextEdit& edit, const QString& text, int replace) {
-    QTextCursor c = edit.textCursor();
-    const int at = c.position();
-    c.setPosition(at);
-    if (replace > 0) c.setPosition(std::min(at + replace, edit.document()->characterCount() - 1), QTextCursor::KeepAnchor);
-    c.insertText(text);
-    edit.setTextCursor(c);
-}
-
-}  // namespace
 
 void TMyMemo::KeyPress(QChar c) {
     // The base control takes no typed characters in a read-only memo, and nor do the memo's own rules.
@@ -360,8 +346,7 @@ void TMyMemo::KeyPress(QChar c) {
         if (action == memo::DigitAction::MoveToNextCell) {
             // On a separator, in the gap or at the end of a full row: the digit goes to the next cell.
             const memo::Caret next = memo::NextCellForDigit(g, at);
-            const QTextBlock block = document()->findBlockByNumber(next.line);
-            if (!block.isValid() || next.column > block.length() - 1) return;
+            if (next.line >= FText.LineCount() || next.column > FText.LineLength(next.line)) return;
             SetCaretPos(next);
             at = next;
             lineLength = CaretLineLength();
@@ -371,19 +356,19 @@ void TMyMemo::KeyPress(QChar c) {
             case memo::DigitAction::CompleteNewByte:
                 PostSpace();
                 PostCharChange(at.column - 1, at.line);
-                TypeAtCaret(*this, QString(c), 0);
+                TypeAtCaret(QString(c), 0);
                 return;
             case memo::DigitAction::OverwriteSecond:
                 PostCaretNext(memo::DeltaAfterSecondDigit(g, at.column));
                 PostCharChange(at.column - 1, at.line);
-                TypeAtCaret(*this, QString(c), 1);
+                TypeAtCaret(QString(c), 1);
                 return;
             case memo::DigitAction::OverwriteFirst:
                 PostCharChange(at.column, at.line);
-                TypeAtCaret(*this, QString(c), 1);
+                TypeAtCaret(QString(c), 1);
                 return;
             case memo::DigitAction::AppendFirst:
-                TypeAtCaret(*this, QString(c), 0);
+                TypeAtCaret(QString(c), 0);
                 return;
             case memo::DigitAction::MoveToNextCell:
                 return;
@@ -405,12 +390,12 @@ void TMyMemo::KeyPress(QChar c) {
                 case memo::SpaceAction::Insert:
                     break;
             }
-            TypeAtCaret(*this, QStringLiteral(" "), 0);
+            TypeAtCaret(QStringLiteral(" "), 0);
             return;
         case u'\r':
             // A full row inside the text (or the last one, once ended) has its line break already.
-            if (memo::EnterAllowedAt(g, at.column, lineLength, textCursor().block().next().isValid()))
-                TypeAtCaret(*this, QStringLiteral("\n"), 0);
+            if (memo::EnterAllowedAt(g, at.column, lineLength, at.line + 1 < FText.LineCount()))
+                TypeAtCaret(QStringLiteral("\n"), 0);
             return;
         case u'\b':
             if (!memo::BackspaceDeletes(at)) {
@@ -428,56 +413,36 @@ void TMyMemo::KeyPress(QChar c) {
 // ---------------------------------------------------------------------------------------------- mouse
 
 void TMyMemo::mousePressEvent(QMouseEvent* e) {
-    if (FDisplayStyle == STYLE_HEX && e->button() == Qt::LeftButton && !(e->modifiers() & Qt::ShiftModifier) &&
-        textCursor().hasSelection()) {
-        // A press inside a selection would start dragging the text away; in the hex view it only places the
-        // caret. The view must not scroll before the base maps the click to a character.
-        const int h = horizontalScrollBar()->value();
-        const int v = verticalScrollBar()->value();
-        QTextCursor c = textCursor();
-        c.clearSelection();
-        setTextCursor(c);
-        horizontalScrollBar()->setValue(h);
-        verticalScrollBar()->setValue(v);
-    }
-    QPlainTextEdit::mousePressEvent(e);
+    BaseMousePress(e);
     // Only a press that placed the caret is snapped: a selection kept or extended by the press (a right
     // click for the context menu, Shift with a click) stays for the release to snap.
-    if (FDisplayStyle != STYLE_HEX || textCursor().hasSelection()) return;
+    if (FDisplayStyle != STYLE_HEX || HasSelection()) return;
     const int delta = memo::MouseDownDelta(Geometry(), CaretPos().column);
     if (delta != 0) PostCaretNext(delta);
 }
 
 void TMyMemo::mouseReleaseEvent(QMouseEvent* e) {
-    QPlainTextEdit::mouseReleaseEvent(e);
-    if (FDisplayStyle != STYLE_HEX || !textCursor().hasSelection()) return;
-    const QTextDocument* doc = document();
-    const QTextCursor selection = textCursor();
-
-    int start = selection.selectionStart();
-    const QTextBlock startBlock = doc->findBlock(start);
-    start = startBlock.position() + memo::SelectionStartSnap(start - startBlock.position());
+    BaseMouseRelease(e);
+    if (FDisplayStyle != STYLE_HEX || !HasSelection()) return;
+    qint64 start = SelectionStart();
+    const qint64 startLineAt = FText.LineStart(FText.LineOf(start));
+    start = startLineAt + memo::SelectionStartSnap(static_cast<int>(start - startLineAt));
 
     // The end of the selection is snapped, wherever the caret stands: a selection dragged from right to left
     // ends at the same cell boundary as the same cells dragged from left to right.
-    const int end = selection.selectionEnd();
-    const QTextBlock endBlock = doc->findBlock(end);
-    const memo::SnapTarget snap = memo::SelectionEndSnap(Geometry(), end - endBlock.position());
-    int snappedEnd;
+    const qint64 end = SelectionEnd();
+    const int endLine = FText.LineOf(end);
+    const qint64 endLineAt = FText.LineStart(endLine);
+    const memo::SnapTarget snap = memo::SelectionEndSnap(Geometry(), static_cast<int>(end - endLineAt));
+    qint64 snappedEnd;
     if (snap.nextLine)
-        snappedEnd = endBlock.next().isValid() ? endBlock.next().position() : endBlock.position() + endBlock.length() - 1;
+        snappedEnd = endLine + 1 < FText.LineCount() ? FText.LineStart(endLine + 1) : endLineAt + FText.LineLength(endLine);
     else
-        snappedEnd = endBlock.position() + std::min(snap.column, endBlock.length() - 1);
-
-    QTextCursor snapped(document());
-    snapped.setPosition(start);
-    snapped.setPosition(std::max(snappedEnd, start), QTextCursor::KeepAnchor);
-    setTextCursor(snapped);
+        snappedEnd = endLineAt + std::min(snap.column, FText.LineLength(endLine));
+    SetSelection(start, std::max(snappedEnd, start));
     // The base has already offered the unsnapped text as the X11 selection; offer whole cells instead, so
     // that a middle-click paste of it is hex that the memo accepts.
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (snapped.hasSelection() && clipboard->supportsSelection())
-        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    OfferSelectionForMiddleClick();
 }
 
 // ---------------------------------------------------------------------------------------------- other input
@@ -487,16 +452,34 @@ void TMyMemo::inputMethodEvent(QInputMethodEvent* e) {
         e->accept();  // composed text has no place in a hex row
         return;
     }
-    QPlainTextEdit::inputMethodEvent(e);
+    FTextEditor->HandleInputMethod(e);
+}
+
+QVariant TMyMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (FDisplayStyle == STYLE_TXT) return FTextEditor->inputMethodQuery(query);
+    return TMemoTextControl::inputMethodQuery(query);
+}
+
+void TMyMemo::focusInEvent(QFocusEvent* e) {
+    TMemoTextControl::focusInEvent(e);
+    if (FDisplayStyle == STYLE_TXT) FTextEditor->HandleFocus(e);
+}
+
+void TMyMemo::focusOutEvent(QFocusEvent* e) {
+    TMemoTextControl::focusOutEvent(e);
+    if (FDisplayStyle == STYLE_TXT) FTextEditor->HandleFocus(e);
+}
+
+bool TMyMemo::focusNextPrevChild(bool next) {
+    // An editable text keeps Tab for itself, as text editors do; a hex row has no place for it.
+    if (FDisplayStyle == STYLE_TXT && !FTextEditor->isReadOnly()) return false;
+    return TMemoTextControl::focusNextPrevChild(next);
 }
 
 void TMyMemo::contextMenuEvent(QContextMenuEvent* e) {
-    if (FDisplayStyle != STYLE_HEX) {
-        QPlainTextEdit::contextMenuEvent(e);
-        return;
-    }
-    // The standard menu without the entries that would edit the text behind the buffer's back.
-    std::unique_ptr<QMenu> menu(createStandardContextMenu(e->pos()));
+    // The standard menu without the entries that would edit the text behind the buffer's back. (In the
+    // text style the editor over the view has its own.)
+    std::unique_ptr<QMenu> menu(CreateStandardContextMenu());
     for (QAction* action : menu->actions()) {
         const QString name = action->objectName();
         if (name == QLatin1String("edit-cut") || name == QLatin1String("edit-delete") ||
@@ -510,7 +493,7 @@ void TMyMemo::AddCopyActions(QMenu* menu) {
     menu->addSeparator();
     QAction* copyAction = menu->addAction(QStringLiteral("复制"), this, &TMyMemo::copy);
     menu->addAction(QStringLiteral("全选"), this, &TMyMemo::selectAll);
-    connect(menu, &QMenu::aboutToShow, copyAction, [this, copyAction] { copyAction->setEnabled(textCursor().hasSelection()); });
+    connect(menu, &QMenu::aboutToShow, copyAction, [this, copyAction] { copyAction->setEnabled(HasSelection()); });
 }
 
 void TMyMemo::dragEnterEvent(QDragEnterEvent* e) {
@@ -518,7 +501,7 @@ void TMyMemo::dragEnterEvent(QDragEnterEvent* e) {
         e->ignore();
         return;
     }
-    QPlainTextEdit::dragEnterEvent(e);
+    TMemoTextControl::dragEnterEvent(e);
 }
 
 void TMyMemo::dragMoveEvent(QDragMoveEvent* e) {
@@ -526,7 +509,7 @@ void TMyMemo::dragMoveEvent(QDragMoveEvent* e) {
         e->ignore();
         return;
     }
-    QPlainTextEdit::dragMoveEvent(e);
+    TMemoTextControl::dragMoveEvent(e);
 }
 
 void TMyMemo::dropEvent(QDropEvent* e) {
@@ -534,19 +517,16 @@ void TMyMemo::dropEvent(QDropEvent* e) {
         e->ignore();
         return;
     }
-    QPlainTextEdit::dropEvent(e);
+    TMemoTextControl::dropEvent(e);
 }
 
 bool TMyMemo::canInsertFromMimeData(const QMimeData* source) const {
     if (FDisplayStyle == STYLE_HEX) return source->hasText() && !ParsePastedHex(source->text()).empty();
-    return QPlainTextEdit::canInsertFromMimeData(source);
+    return TMemoTextControl::canInsertFromMimeData(source);
 }
 
 void TMyMemo::insertFromMimeData(const QMimeData* source) {
-    if (FDisplayStyle != STYLE_HEX) {
-        QPlainTextEdit::insertFromMimeData(source);
-        return;
-    }
+    if (FDisplayStyle != STYLE_HEX) return;  // the text style's editor pastes for itself
     if (!isReadOnly() && source->hasText()) PasteHex(source->text());
 }
 
@@ -555,11 +535,10 @@ bool TMyMemo::PasteHex(const QString& text) {
     if (bytes.empty()) return false;
     const memo::RowGeometry g = Geometry();
     memo::Caret at = CaretPos();
-    if (textCursor().hasSelection()) {
+    if (HasSelection()) {
         // Pasting over a selection starts at its first cell.
-        const QTextCursor c = textCursor();
-        const QTextBlock block = document()->findBlock(c.selectionStart());
-        at = memo::Caret{c.selectionStart() - block.position(), block.blockNumber()};
+        const int line = FText.LineOf(SelectionStart());
+        at = memo::Caret{static_cast<int>(SelectionStart() - FText.LineStart(line)), line};
     }
     const memo::ColumnKind kind = memo::KindOfColumn(g, at.column);
     if (kind != memo::ColumnKind::FirstDigit && kind != memo::ColumnKind::SecondDigit) at = memo::NextCellForDigit(g, at);
@@ -567,10 +546,9 @@ bool TMyMemo::PasteHex(const QString& text) {
     const unsigned long end = start + static_cast<unsigned long>(bytes.size());
     const unsigned long newSize = std::max(FBufSize, end);
 
-    std::unique_ptr<unsigned char[]> block(new unsigned char[newSize]);
-    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
-    std::memcpy(block.get() + start, bytes.data(), bytes.size());
-    ReplaceBuffer(std::move(block), newSize);
+    if (!Reserve(newSize)) throw std::bad_alloc();
+    std::memcpy(FBuf.get() + start, bytes.data(), bytes.size());
+    FBufSize = newSize;
 
     const auto bytesPerRow = static_cast<unsigned long>(g.bytesPerRow);
     UpdateLines(start / bytesPerRow);

@@ -9,8 +9,6 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include "components/MyMemo.h"
@@ -48,28 +46,20 @@ void Type(TMyMemo& memo, const QString& keys) {
     }
 }
 
-Pos Caret(const TMyMemo& memo) {
-    const QTextCursor c = memo.textCursor();
-    return Pos{c.positionInBlock(), c.blockNumber()};
-}
+Pos Caret(const TMyMemo& memo) { return Pos{memo.CaretColumn(), memo.CaretLine()}; }
 
-int PositionOf(const TMyMemo& memo, Pos at) {
-    return memo.document()->findBlockByNumber(at.line).position() + at.column;
-}
+qint64 PositionOf(const TMyMemo& memo, Pos at) { return memo.TextModel().LineStart(at.line) + at.column; }
 
-void PlaceCaret(TMyMemo& memo, Pos at) {
-    QTextCursor c = memo.textCursor();
-    c.setPosition(PositionOf(memo, at));
-    memo.setTextCursor(c);
-}
+void PlaceCaret(TMyMemo& memo, Pos at) { memo.SetCaretPosition(PositionOf(memo, at)); }
 
 // The pixel point of the viewport where a click lands on the character at the position.
 QPoint PointOf(const TMyMemo& memo, Pos at) {
-    QTextCursor c(memo.document());
-    c.setPosition(PositionOf(memo, at));
-    const QRect r = memo.cursorRect(c);
+    const QRect r = memo.CursorRect(PositionOf(memo, at));
     return QPoint(r.left() + 2, r.center().y());
 }
+
+// The caret to the end of the text, as Ctrl+End puts it there in either style.
+void CaretToEnd(TMyMemo& memo) { QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier); }
 
 // One mouse event to the viewport; with settle false, what the memo posts waits as it would behind queued input.
 void SendMouse(TMyMemo& memo, QEvent::Type type, QPoint point, Qt::MouseButtons held, bool settle = true) {
@@ -398,7 +388,7 @@ void TestMemoEditing::rightAndLeftVisitOnlyDigits() {
     PlaceCaret(m.memo, Pos{3, 0});
     Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
     Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
-    QCOMPARE(m.memo.textCursor().selectedText(), QStringLiteral("01"));
+    QCOMPARE(m.memo.SelectedText(), QStringLiteral("01"));
 }
 
 void TestMemoEditing::homeAndEnd() {
@@ -543,7 +533,7 @@ void TestMemoEditing::dragSelectionsSnapToCells_data() {
     QTest::newRow("second digit to a first digit") << 4 << 12 << "01 02 03 ";
     QTest::newRow("to a second digit") << 3 << 13 << "01 02 03 04 ";
     QTest::newRow("across the gap") << 19 << 23 << "06 07    ";
-    QTest::newRow("to the last cell of a row") << 45 << 49 << QString("0E 0F ") + QChar(QChar::ParagraphSeparator);
+    QTest::newRow("to the last cell of a row") << 45 << 49 << QString("0E 0F \n");
     QTest::newRow("dragged right to left") << 13 << 4 << "01 02 03 04 ";
 }
 
@@ -559,12 +549,12 @@ void TestMemoEditing::dragSelectionsSnapToCells() {
     SendMouse(m.memo, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
     SendMouse(m.memo, QEvent::MouseMove, to, Qt::LeftButton);
     SendMouse(m.memo, QEvent::MouseButtonRelease, to, Qt::NoButton);
-    QCOMPARE(m.memo.textCursor().selectedText(), selected);
+    QCOMPARE(m.memo.SelectedText(), selected);
     QCOMPARE(BufferOf(m.memo), Counting(40));
     // Where the window system has a selection to paste with the middle button (X11), it holds whole cells.
     if (QApplication::clipboard()->supportsSelection())
         QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection),
-                 QString(selected).replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n')));
+                 selected);
 }
 
 void TestMemoEditing::rightClickKeepsTheSelection() {
@@ -572,13 +562,10 @@ void TestMemoEditing::rightClickKeepsTheSelection() {
     ShownMemo m(LEN_EIGHT, Counting(20));
     m.memo.setContextMenuPolicy(Qt::NoContextMenu);
     QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
-    QTextCursor c = m.memo.textCursor();
-    c.setPosition(0);
-    c.setPosition(24, QTextCursor::KeepAnchor);
-    m.memo.setTextCursor(c);
+    m.memo.SetSelection(0, 24);
     QTest::mouseClick(m.memo.viewport(), Qt::RightButton, Qt::NoModifier, PointOf(m.memo, Pos{6, 0}));
     Settle(m.memo);
-    QCOMPARE(m.memo.textCursor().selectedText(), Rendering(Counting(8), LEN_EIGHT).chopped(1));
+    QCOMPARE(m.memo.SelectedText(), Rendering(Counting(8), LEN_EIGHT).chopped(1));
 }
 
 void TestMemoEditing::copyAndSelectAllOfAWindowMenu() {
@@ -597,7 +584,7 @@ void TestMemoEditing::copyAndSelectAllOfAWindowMenu() {
     QVERIFY(!copy->isEnabled());  // nothing selected
     selectAll->trigger();
     menu.hide();
-    QCOMPARE(m.memo.textCursor().selectedText(), QString(Rendering(Counting(20), LEN_SIXTEEN)).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator)));
+    QCOMPARE(m.memo.SelectedText(), Rendering(Counting(20), LEN_SIXTEEN));
     menu.popup(QPoint(0, 0));
     QVERIFY(copy->isEnabled());
     QApplication::clipboard()->clear();
@@ -640,10 +627,7 @@ void TestMemoEditing::pasteOverwritesAndAppends() {
 
 void TestMemoEditing::cutAndDropAreRefused() {
     ShownMemo m(LEN_SIXTEEN, Counting(20));
-    QTextCursor c = m.memo.textCursor();
-    c.setPosition(3);
-    c.setPosition(9, QTextCursor::KeepAnchor);
-    m.memo.setTextCursor(c);
+    m.memo.SetSelection(3, 9);
     QApplication::clipboard()->clear();
     Key(m.memo, Qt::Key_X, Qt::ControlModifier);
     QCOMPARE(BufferOf(m.memo), Counting(20));
@@ -672,7 +656,7 @@ void TestMemoEditing::inputMethodTextOnlyInTheTextStyle() {
     QCOMPARE(BufferOf(m.memo), QByteArray("AB"));
 
     m.memo.SetDisplayStyle(STYLE_TXT);
-    m.memo.moveCursor(QTextCursor::End);
+    CaretToEnd(m.memo);
     QInputMethodEvent again;
     again.setCommitString(QString::fromUtf8("\xE4\xBD\xA0"));
     QCoreApplication::sendEvent(&m.memo, &again);
@@ -683,7 +667,7 @@ void TestMemoEditing::inputMethodTextOnlyInTheTextStyle() {
 void TestMemoEditing::textStyleIsAPlainEditor() {
     ShownMemo m(LEN_SIXTEEN, QByteArray("AB"));
     m.memo.SetDisplayStyle(STYLE_TXT);
-    m.memo.moveCursor(QTextCursor::End);
+    CaretToEnd(m.memo);
     Type(m.memo, QStringLiteral("g 1"));
     Key(m.memo, Qt::Key_Left);
     Key(m.memo, Qt::Key_Backspace);
@@ -722,7 +706,7 @@ void TestMemoEditing::tabMovesTheFocusInTheHexStyle() {
     memo->setBytesOfEachLine(LEN_SIXTEEN);
     memotest::Add(*memo, QByteArray("AB"));
     memo->SetDisplayStyle(style);
-    memo->moveCursor(QTextCursor::End);
+    CaretToEnd(*memo);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     memo->setFocus();
@@ -768,9 +752,7 @@ void TestMemoEditing::randomKeysAndClicksKeepTextAndBufferInStep() {
     // Mostly over the rows that hold text (a full row wide, a line further down), sometimes anywhere in view.
     const auto randomPoint = [&] {
         const QRect view = m.memo.viewport()->rect();
-        QTextCursor rowEnd(m.memo.document());
-        rowEnd.movePosition(QTextCursor::End);
-        const int textBottom = m.memo.cursorRect(rowEnd).bottom() + m.memo.fontMetrics().height();
+        const int textBottom = m.memo.CursorRect(m.memo.TextModel().Length()).bottom() + m.memo.fontMetrics().height();
         const int rowRight = m.memo.fontMetrics().horizontalAdvance(QString(memo::GeometryOf(width).rowLengthColumns + 1, u'0'));
         const bool overText = random.bounded(4) != 0;
         const int right = qBound(1, overText ? rowRight : view.width(), view.width());

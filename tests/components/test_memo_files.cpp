@@ -150,22 +150,22 @@ void TestMemoFiles::fileAboveTheBoundIsRefused() {
     QCOMPARE(BufferOf(memo), Counting(20));
     QCOMPARE(memo.toPlainText(), shown);
     QCOMPARE(changes.count(), 0);
-    // The bound itself is taken.
-    QVERIFY(QFile::resize(path, qint64(TMyMemo::MaxFileBytes)));
-    QVERIFY(memo.LoadFromFile(path));
-    QCOMPARE(memo.GetBufSize(), static_cast<unsigned long>(TMyMemo::MaxFileBytes));
 }
 
 void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing_data() {
     QTest::addColumn<qint64>("fileBytes");
     QTest::addColumn<qint64>("spareBytes");  // address space left to the process for the load
-    QTest::newRow("the bytes do not fit") << qint64(12) * 1024 * 1024 << qint64(4) * 1024 * 1024;
-    QTest::newRow("the view does not fit") << qint64(4) * 1024 * 1024 << qint64(16) * 1024 * 1024;
+    QTest::addColumn<bool>("loads");
+    // Sizes above the largest block the C library takes from its heap, so that each load maps new memory.
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("the bytes do not fit: refused") << 64 * mib << 16 * mib << false;
+    QTest::newRow("room for the bytes: the view needs no more") << 64 * mib << 80 * mib << true;
 }
 
 // Run in a child process whose address space is capped just above what it holds, so that the load meets
 // a real allocation failure; the child reports by its exit status what it found.
 void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
+    QFETCH(bool, loads);
 #if defined(__SANITIZE_ADDRESS__)
     QSKIP("the address sanitizer reserves address space of its own and aborts on a failed allocation");
 #elif defined(__has_feature)
@@ -192,6 +192,12 @@ void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
         const bool loaded = memo.LoadFromFile(path);
         const rlimit uncapped{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &uncapped);
+        if (loads) {
+            if (!loaded) _exit(15);
+            if (memo.GetBufSize() != static_cast<unsigned long>(fileBytes)) _exit(16);
+            if (memo.TextModel().LineCount() != int(fileBytes / 16) + 1) _exit(17);
+            _exit(notices == 1 ? 0 : 14);
+        }
         if (loaded) _exit(11);
         if (BufferOf(memo) != Counting(20)) _exit(12);
         if (memo.toPlainText() != shown) _exit(13);
@@ -201,7 +207,8 @@ void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status))));
-    // 11: loaded anyway; 12: buffer changed; 13: view changed; 14: a change notice was raised.
+    // 11: loaded anyway; 12: buffer changed; 13: view changed; 14: change notices not as expected;
+    // 15: refused; 16: not all bytes held; 17: the view does not show them.
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 

@@ -1,0 +1,595 @@
+#include "components/MemoTextControl.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+namespace {
+
+// What an assistive technology reads of the view: the rows on screen, as the text of a multi-line text
+// control. Offsets count from the first character of the first visible row.
+class TMemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit TMemoAccessible(TMemoTextControl* control) : QAccessibleWidget(control, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.multiLine = true;
+        s.readOnly = Control()->isReadOnly();
+        s.editable = !Control()->isReadOnly();
+        s.selectableText = true;
+        return s;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return Visible();
+        return QAccessibleWidget::text(t);
+    }
+
+    // --- QAccessibleTextInterface ---
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex != 0 || !Control()->HasSelection()) return;
+        *startOffset = Offset(Control()->SelectionStart());
+        *endOffset = Offset(Control()->SelectionEnd());
+    }
+    int selectionCount() const override { return Control()->HasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int) override { Control()->SetCaretPosition(Control()->CaretPosition()); }
+    void setSelection(int, int startOffset, int endOffset) override {
+        Control()->SetSelection(First() + startOffset, First() + endOffset);
+    }
+    int cursorPosition() const override { return Offset(Control()->CaretPosition()); }
+    void setCursorPosition(int position) override { Control()->SetCaretPosition(First() + position); }
+    QString text(int startOffset, int endOffset) const override { return Visible().mid(startOffset, endOffset - startOffset); }
+    int characterCount() const override { return static_cast<int>(Visible().size()); }
+    QRect characterRect(int offset) const override {
+        QRect r = Control()->CursorRect(First() + offset);
+        r.setWidth(Control()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
+        return QRect(Control()->viewport()->mapToGlobal(r.topLeft()), r.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        return Offset(Control()->PositionAt(Control()->viewport()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int startIndex, int) override { Control()->SetCaretPosition(First() + startIndex); }
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = offset;
+        return QString();
+    }
+
+private:
+    TMemoTextControl* Control() const { return static_cast<TMemoTextControl*>(widget()); }
+    qint64 First() const {
+        const memo::TextModel& text = Control()->TextModel();
+        return text.LineStart(text.LineOf(Control()->PositionAt(QPoint(0, 0))));
+    }
+    QString Visible() const {
+        const TMemoTextControl* c = Control();
+        const memo::TextModel& text = c->TextModel();
+        const int firstLine = text.LineOf(First());
+        const int lastLine = text.LineOf(c->PositionAt(QPoint(0, c->viewport()->height() - 1)));
+        return text.Text(text.LineStart(firstLine), text.LineStart(lastLine) + text.LineLength(lastLine));
+    }
+    int Offset(qint64 position) const {
+        return static_cast<int>(std::clamp<qint64>(position - First(), 0, characterCount()));
+    }
+};
+
+QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TMemoTextControl") && object && object->isWidgetType())
+        return new TMemoAccessible(static_cast<TMemoTextControl*>(object));
+    return nullptr;
+}
+
+}  // namespace
+
+TMemoTextControl::TMemoTextControl(QWidget* parent) : QAbstractScrollArea(parent) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(MemoAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, true);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setSingleStep(1);
+}
+
+TMemoTextControl::~TMemoTextControl() = default;
+
+// ---------------------------------------------------------------------------------------------- geometry
+
+qreal TMemoTextControl::CharWidthPx() const { return QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')); }
+
+int TMemoTextControl::LineHeightPx() const { return std::max(1, fontMetrics().height()); }
+
+int TMemoTextControl::VisibleLines() const {
+    return std::max(1, (viewport()->height() - 2 * kMarginPx) / LineHeightPx());
+}
+
+int TMemoTextControl::FirstVisibleLine() const { return verticalScrollBar()->value(); }
+
+qint64 TMemoTextControl::PositionOf(int line, int column) const {
+    line = std::clamp(line, 0, m_text->LineCount() - 1);
+    return m_text->LineStart(line) + std::clamp(column, 0, m_text->LineLength(line));
+}
+
+QRect TMemoTextControl::CursorRect(qint64 position) const {
+    const int line = m_text->LineOf(position);
+    const qint64 column = position - m_text->LineStart(line);
+    const int x = kMarginPx - horizontalScrollBar()->value() + static_cast<int>(std::lround(column * CharWidthPx()));
+    const int y = kMarginPx + (line - FirstVisibleLine()) * LineHeightPx();
+    return QRect(x, y, 1, LineHeightPx());
+}
+
+qint64 TMemoTextControl::PositionAt(QPoint viewportPoint) const {
+    const int dy = viewportPoint.y() - kMarginPx;
+    const int line = std::clamp(FirstVisibleLine() + (dy < 0 ? 0 : dy / LineHeightPx()), 0, m_text->LineCount() - 1);
+    const qreal x = viewportPoint.x() - kMarginPx + horizontalScrollBar()->value();
+    const int column = static_cast<int>(std::lround(x / CharWidthPx()));
+    return m_text->LineStart(line) + std::clamp(column, 0, m_text->LineLength(line));
+}
+
+void TMemoTextControl::UpdateScrollRanges() {
+    if (!m_text) return;
+    QScrollBar* v = verticalScrollBar();
+    v->setPageStep(VisibleLines());
+    v->setRange(0, std::max(0, m_text->LineCount() - VisibleLines()));
+    const int lines = m_text->LineCount();
+    const int widestColumns = lines > 1 ? m_text->Geometry().rowLengthColumns + 1 : m_text->LineLength(0) + 1;
+    const int widthPx = static_cast<int>(std::ceil(widestColumns * CharWidthPx())) + 2 * kMarginPx;
+    QScrollBar* h = horizontalScrollBar();
+    h->setPageStep(viewport()->width());
+    h->setRange(0, std::max(0, widthPx - viewport()->width()));
+}
+
+void TMemoTextControl::EnsureCaretVisible() {
+    const int line = CaretLine();
+    QScrollBar* v = verticalScrollBar();
+    if (line < v->value())
+        v->setValue(line);
+    else if (line >= v->value() + VisibleLines())
+        v->setValue(line - VisibleLines() + 1);
+    const QRect caret = CursorRect(m_position);
+    QScrollBar* h = horizontalScrollBar();
+    if (caret.left() < 0)
+        h->setValue(h->value() + caret.left() - kMarginPx);
+    else if (caret.right() >= viewport()->width())
+        h->setValue(h->value() + caret.right() - viewport()->width() + kMarginPx + 1);
+}
+
+void TMemoTextControl::TextChanged() {
+    m_anchor = std::clamp<qint64>(m_anchor, 0, m_text->Length());
+    m_position = std::clamp<qint64>(m_position, 0, m_text->Length());
+    UpdateScrollRanges();
+    viewport()->update();
+    NotifyAccessibility(true);
+}
+
+void TMemoTextControl::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    UpdateScrollRanges();
+}
+
+void TMemoTextControl::scrollContentsBy(int, int) {
+    viewport()->update();
+    NotifyAccessibility(true);
+}
+
+void TMemoTextControl::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        UpdateScrollRanges();
+        viewport()->update();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------- caret
+
+void TMemoTextControl::SetCaretPosition(qint64 position, bool keepAnchor) {
+    const bool hadSelection = HasSelection();
+    m_position = std::clamp<qint64>(position, 0, m_text->Length());
+    if (!keepAnchor) m_anchor = m_position;
+    EnsureCaretVisible();
+    RestartBlink();
+    viewport()->update();
+    if (hadSelection || HasSelection()) NotifyAccessibility(false);
+    if (QAccessible::isActive()) {
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(std::min<qint64>(m_position, INT_MAX)));
+        QAccessible::updateAccessibility(&moved);
+    }
+}
+
+void TMemoTextControl::SetSelection(qint64 anchor, qint64 position) {
+    m_anchor = std::clamp<qint64>(anchor, 0, m_text->Length());
+    SetCaretPosition(position, true);
+}
+
+void TMemoTextControl::setReadOnly(bool readOnly) {
+    m_readOnly = readOnly;
+    viewport()->update();
+}
+
+void TMemoTextControl::RestartBlink() {
+    m_caretShown = true;
+    const int flashMs = QApplication::cursorFlashTime();
+    if (hasFocus() && flashMs > 0)
+        m_blink.start(flashMs / 2, this);
+    else
+        m_blink.stop();
+}
+
+void TMemoTextControl::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != m_blink.timerId()) {
+        QAbstractScrollArea::timerEvent(e);
+        return;
+    }
+    m_caretShown = !m_caretShown;
+    viewport()->update(CursorRect(m_position).adjusted(-1, 0, 1, 0));
+}
+
+void TMemoTextControl::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    RestartBlink();
+    viewport()->update();
+}
+
+void TMemoTextControl::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    m_blink.stop();
+    m_caretShown = false;
+    viewport()->update();
+}
+
+// ---------------------------------------------------------------------------------------------- painting
+
+void TMemoTextControl::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QPalette& pal = palette();
+    const qreal charPx = CharWidthPx();
+    const int lineHeightPx = LineHeightPx();
+    const int ascentPx = fontMetrics().ascent();
+    const qreal leftPx = kMarginPx - horizontalScrollBar()->value();
+    const int lines = m_text->LineCount();
+    const qint64 selectionStart = SelectionStart();
+    const qint64 selectionEnd = SelectionEnd();
+    const QColor selectionBackground = pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    const QColor selectionText = pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText);
+    painter.setFont(font());
+    int y = kMarginPx;
+    for (int line = FirstVisibleLine(); line < lines && y < viewport()->height(); ++line, y += lineHeightPx) {
+        const qint64 start = m_text->LineStart(line);
+        const QString row = m_text->LineText(line);
+        painter.setPen(pal.color(QPalette::Text));
+        painter.drawText(QPointF(leftPx, y + ascentPx), row);
+        // The selected part of the row, its line break counted as one cell.
+        const qint64 rowEnd = start + row.size() + (line + 1 < lines ? 1 : 0);
+        const qint64 from = std::max(selectionStart, start);
+        const qint64 to = std::min(selectionEnd, rowEnd);
+        if (from < to) {
+            const QRectF band(leftPx + (from - start) * charPx, y, (to - from) * charPx, lineHeightPx);
+            painter.fillRect(band, selectionBackground);
+            painter.setPen(selectionText);
+            painter.drawText(QPointF(band.left(), y + ascentPx), row.mid(from - start, to - from));
+        }
+    }
+    if (hasFocus() && m_caretShown && !m_readOnly) painter.fillRect(CursorRect(m_position), pal.color(QPalette::Text));
+}
+
+// ---------------------------------------------------------------------------------------------- keys
+
+namespace {
+
+struct KeyMove {
+    QKeySequence::StandardKey move;
+    QKeySequence::StandardKey select;
+};
+
+const KeyMove kKeyMoves[] = {
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
+    {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock},
+    {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+};
+
+bool IsWordCharacter(QChar c) { return !c.isSpace(); }
+
+}  // namespace
+
+void TMemoTextControl::BaseKeyPress(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Copy)) {
+        copy();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Paste)) {
+        if (!m_readOnly) paste();
+        e->accept();
+        return;
+    }
+    MoveCaretByKey(e);
+}
+
+void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
+    const KeyMove* found = nullptr;
+    bool select = false;
+    for (const KeyMove& k : kKeyMoves) {
+        if (e->matches(k.move)) {
+            found = &k;
+        } else if (e->matches(k.select)) {
+            found = &k;
+            select = true;
+        }
+        if (found) break;
+    }
+    if (!found) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+    if (m_readOnly) {
+        // A read-only text has no keyboard caret: the keys scroll the view.
+        QScrollBar* v = verticalScrollBar();
+        switch (found->move) {
+            case QKeySequence::MoveToNextLine: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+            case QKeySequence::MoveToPreviousLine: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
+            case QKeySequence::MoveToNextPage: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
+            case QKeySequence::MoveToPreviousPage: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
+            case QKeySequence::MoveToStartOfDocument: v->setValue(v->minimum()); break;
+            case QKeySequence::MoveToEndOfDocument: v->setValue(v->maximum()); break;
+            default: break;
+        }
+        if (!select) return;
+    }
+    const int line = CaretLine();
+    const int column = CaretColumn();
+    const qint64 length = m_text->Length();
+    qint64 to = m_position;
+    bool keepsColumn = false;
+    switch (found->move) {
+        case QKeySequence::MoveToNextChar:
+            to = std::min(length, m_position + 1);
+            break;
+        case QKeySequence::MoveToPreviousChar:
+            to = std::max<qint64>(0, m_position - 1);
+            break;
+        case QKeySequence::MoveToNextWord: {
+            // Past the rest of this word and the space after it, to the start of the next.
+            while (to < length && IsWordCharacter(m_text->At(to))) ++to;
+            while (to < length && !IsWordCharacter(m_text->At(to))) ++to;
+            break;
+        }
+        case QKeySequence::MoveToPreviousWord:
+            while (to > 0 && !IsWordCharacter(m_text->At(to - 1))) --to;
+            while (to > 0 && IsWordCharacter(m_text->At(to - 1))) --to;
+            break;
+        case QKeySequence::MoveToNextLine:
+        case QKeySequence::MoveToPreviousLine:
+        case QKeySequence::MoveToNextPage:
+        case QKeySequence::MoveToPreviousPage: {
+            const int step = (found->move == QKeySequence::MoveToNextLine || found->move == QKeySequence::MoveToPreviousLine)
+                                 ? 1
+                                 : VisibleLines();
+            const bool down = found->move == QKeySequence::MoveToNextLine || found->move == QKeySequence::MoveToNextPage;
+            const int target = line + (down ? step : -step);
+            if (m_wantedColumn < 0) m_wantedColumn = column;
+            keepsColumn = true;
+            if (target < 0)
+                to = step == 1 ? m_position : 0;
+            else if (target >= m_text->LineCount())
+                to = step == 1 ? m_position : length;
+            else
+                to = PositionOf(target, m_wantedColumn);
+            if (step > 1) {
+                QScrollBar* v = verticalScrollBar();
+                v->setValue(v->value() + (down ? step : -step));
+            }
+            break;
+        }
+        case QKeySequence::MoveToStartOfLine:
+        case QKeySequence::MoveToStartOfBlock:
+            to = m_text->LineStart(line);
+            break;
+        case QKeySequence::MoveToEndOfLine:
+        case QKeySequence::MoveToEndOfBlock:
+            to = m_text->LineStart(line) + m_text->LineLength(line);
+            break;
+        case QKeySequence::MoveToStartOfDocument:
+            to = 0;
+            break;
+        case QKeySequence::MoveToEndOfDocument:
+            to = length;
+            break;
+        default:
+            break;
+    }
+    const int wanted = m_wantedColumn;
+    SetCaretPosition(to, select);
+    m_wantedColumn = keepsColumn ? wanted : -1;
+    if (select) OfferSelectionForMiddleClick();
+}
+
+// ---------------------------------------------------------------------------------------------- mouse
+
+void TMemoTextControl::BaseMousePress(QMouseEvent* e) {
+    e->accept();
+    if (e->button() != Qt::LeftButton) return;  // the right button's menu and the middle's paste come later
+    m_wantedColumn = -1;
+    SetCaretPosition(PositionAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
+    m_selectingByMouse = true;
+    e->accept();
+}
+
+void TMemoTextControl::BaseMouseMove(QMouseEvent* e) {
+    if (!m_selectingByMouse || !(e->buttons() & Qt::LeftButton)) return;
+    SetCaretPosition(PositionAt(e->position().toPoint()), true);
+}
+
+void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) {
+        m_selectingByMouse = false;
+        OfferSelectionForMiddleClick();
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && !m_readOnly && clipboard->supportsSelection()) {
+        // The X11 way of pasting: the system's selection, at the point clicked.
+        SetCaretPosition(PositionAt(e->position().toPoint()));
+        const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
+        if (selection && canInsertFromMimeData(selection)) insertFromMimeData(selection);
+    }
+}
+
+void TMemoTextControl::BaseMouseDoubleClick(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    // The word under the click: the run of characters between spaces and line breaks.
+    const qint64 at = PositionAt(e->position().toPoint());
+    qint64 from = at;
+    qint64 to = at;
+    while (from > 0 && IsWordCharacter(m_text->At(from - 1))) --from;
+    while (to < m_text->Length() && IsWordCharacter(m_text->At(to))) ++to;
+    SetSelection(from, to);
+    OfferSelectionForMiddleClick();
+}
+
+// ---------------------------------------------------------------------------------------------- clipboard
+
+QMimeData* TMemoTextControl::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(SelectedText());
+    return data;
+}
+
+bool TMemoTextControl::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
+
+void TMemoTextControl::insertFromMimeData(const QMimeData*) {}
+
+void TMemoTextControl::copy() {
+    if (HasSelection()) QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+}
+
+void TMemoTextControl::selectAll() {
+    SetSelection(0, m_text->Length());
+    OfferSelectionForMiddleClick();
+}
+
+void TMemoTextControl::paste() {
+    const QMimeData* source = QGuiApplication::clipboard()->mimeData();
+    if (!m_readOnly && source && canInsertFromMimeData(source)) insertFromMimeData(source);
+}
+
+void TMemoTextControl::OfferSelectionForMiddleClick() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (HasSelection() && clipboard->supportsSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+}
+
+QMenu* TMemoTextControl::CreateStandardContextMenu() {
+    auto* menu = new QMenu(this);
+    const auto add = [&](const char* caption, const char* name, QKeySequence::StandardKey key, bool enabled) {
+        QString text = QCoreApplication::translate("QWidgetTextControl", caption);
+        const QKeySequence shortcut(key);
+        if (!shortcut.isEmpty()) text += QLatin1Char('\t') + shortcut.toString(QKeySequence::NativeText);
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        return action;
+    };
+    add("&Undo", "edit-undo", QKeySequence::Undo, false);
+    add("&Redo", "edit-redo", QKeySequence::Redo, false);
+    menu->addSeparator();
+    add("Cu&t", "edit-cut", QKeySequence::Cut, false);
+    connect(add("&Copy", "edit-copy", QKeySequence::Copy, HasSelection()), &QAction::triggered, this, &TMemoTextControl::copy);
+    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+    connect(add("&Paste", "edit-paste", QKeySequence::Paste, !m_readOnly && clipboard && canInsertFromMimeData(clipboard)),
+            &QAction::triggered, this, &TMemoTextControl::paste);
+    add("Delete", "edit-delete", QKeySequence::UnknownKey, false);
+    menu->addSeparator();
+    connect(add("Select All", "select-all", QKeySequence::SelectAll, m_text->Length() > 0), &QAction::triggered, this,
+            &TMemoTextControl::selectAll);
+    return menu;
+}
+
+void TMemoTextControl::contextMenuEvent(QContextMenuEvent* e) {
+    std::unique_ptr<QMenu> menu(CreateStandardContextMenu());
+    menu->exec(e->globalPos());
+}
+
+// ---------------------------------------------------------------------------------------------- the rest
+
+bool TMemoTextControl::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Keys the control handles itself are not taken away by the window's shortcuts.
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool own = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Paste) ||
+                         key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Cut) ||
+                         key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                         (!key->text().isEmpty() && key->text().at(0).isPrint() &&
+                          !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)));
+        if (own) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return !m_readOnly;
+        case Qt::ImCursorRectangle:
+            return QRect(CursorRect(m_position).translated(viewport()->pos()));
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+            return CaretColumn();
+        case Qt::ImAnchorPosition:
+            return static_cast<int>(std::clamp<qint64>(m_anchor - m_text->LineStart(CaretLine()), 0, INT_MAX));
+        case Qt::ImSurroundingText:
+            return m_text->LineText(CaretLine());
+        case Qt::ImCurrentSelection:
+            return SelectedText().left(1024);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void TMemoTextControl::NotifyAccessibility(bool textChanged) {
+    if (!QAccessible::isActive()) return;
+    QAccessibleEvent changed(this, textChanged ? QAccessible::VisibleDataChanged : QAccessible::TextSelectionChanged);
+    QAccessible::updateAccessibility(&changed);
+}

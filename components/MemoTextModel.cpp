@@ -102,8 +102,9 @@ void TextModel::Replace(qint64 position, qint64 count, const QString& text) {
     count = std::clamp<qint64>(count, 0, Length() - position);
     if (position >= m_visible) {
         m_tail.replace(position - m_visible, count, text);
-    } else if (count == 1 && text.size() == 1 && (m_overlayAt < 0 || m_overlayAt == position)) {
-        // A character typed over a cell of the rendering.
+    } else if (count == 1 && text.size() == 1 && (m_overlayAt < 0 || m_overlayAt == position) &&
+               text.at(0) != QLatin1Char('\n') && RenderedAt(position) != QLatin1Char('\n')) {
+        // A character typed over a cell of the rendering (the rows keep their line breaks).
         m_overlayAt = text.at(0) == RenderedAt(position) ? -1 : position;
         m_overlay = text.at(0);
         return;

@@ -1,5 +1,7 @@
 // The hex memo's buffer and its renderings: whole and incremental hex rows, the text style, change notices.
 #include <QSignalSpy>
+#include <QAccessible>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <functional>
@@ -22,6 +24,7 @@ class TestMemoRender : public QObject {
     Q_OBJECT
 
 private slots:
+    void visibleRowsReportedAsATextControl();
     void hexRows_data();
     void hexRows();
     void appendRebuildsOnlyFromTheLastRow_data();
@@ -221,6 +224,34 @@ void TestMemoRender::appendInTheTextStyleKeepsTheEdits() {
     QCOMPARE(BufferOf(memo), QByteArray("abcde"));
     QCOMPARE(memo.toPlainText(), QStringLiteral("abcde"));
     QVERIFY(!memo.TextIsDirty());
+}
+
+void TestMemoRender::visibleRowsReportedAsATextControl() {
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    memo.resize(420, 200);
+    Add(memo, Counting(16 * 1000));
+    memo.setReadOnly(true);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QScrollBar* bar = memo.verticalScrollBar();
+    bar->setValue(500);
+
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(&memo);
+    QVERIFY(view);
+    QCOMPARE(view->role(), QAccessible::EditableText);
+    QVERIFY(view->state().readOnly);
+    QVERIFY(view->state().multiLine);
+    QAccessibleTextInterface* text = view->textInterface();
+    QVERIFY(text);
+    const QStringList shown = text->text(0, text->characterCount()).split(QLatin1Char('\n'));
+    // The rows on screen, from the first one scrolled to: only what the view shows, never all 1000 rows.
+    const QStringList rows = Rendering(Counting(16 * 1000), LEN_SIXTEEN).split(QLatin1Char('\n'));
+    QVERIFY2(shown.size() >= 5 && shown.size() <= bar->pageStep() + 1, qPrintable(QString::number(shown.size())));
+    QCOMPARE(shown, rows.mid(500, shown.size()));
+    QCOMPARE(view->text(QAccessible::Value), text->text(0, text->characterCount()));
+    text->setSelection(0, 0, 5);
+    QCOMPARE(memo.SelectedText(), rows.at(500).left(5));
 }
 
 QTEST_MAIN(TestMemoRender)

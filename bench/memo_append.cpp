@@ -17,9 +17,9 @@ constexpr int kSampled = 300;  // appends timed at each end
 
 // Measured with the rows kept as text in a QPlainTextEdit document, on this machine, before the view drew
 // its rows from the buffer.
-constexpr double kBeforeEmptyUs = 1106.1;
-constexpr double kBeforeFullUs = 14684.5;
-constexpr double kBeforeRssMiB = 772.2;
+constexpr double kBeforeEmptyUs = 1086.2;
+constexpr double kBeforeFullUs = 15591.7;
+constexpr double kBeforeRssMiB = 768.8;
 
 }  // namespace
 
@@ -31,6 +31,15 @@ int main(int argc, char** argv) {
     const double rssAtStartMiB = memobench::StatusMiB("VmRSS:");
 
     std::vector<unsigned char> chunk(kChunkBytes);
+    // A first round, thrown away, so that the timed one starts with the font's glyphs cached as the window's
+    // does after its first reads.
+    for (int i = 0; i < kSampled; ++i) {
+        memo.AddBuf(chunk.data(), kChunkBytes);
+        memo.ScrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    memo.Clear();
+    QCoreApplication::processEvents();
     std::vector<double> firstUs;
     std::vector<double> lastUs;
     QElapsedTimer timer;

@@ -12,7 +12,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <climits>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -213,7 +215,9 @@ void TMemoTextControl::SetCaretPosition(qint64 position, bool keepAnchor) {
     viewport()->update();
     if (hadSelection || HasSelection()) NotifyAccessibility(false);
     if (QAccessible::isActive()) {
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(std::min<qint64>(m_position, INT_MAX)));
+        // Offsets of the accessible text count from the first row on screen.
+        const qint64 offset = m_position - m_text->LineStart(FirstVisibleLine());
+        QAccessibleTextCursorEvent moved(this, static_cast<int>(std::clamp<qint64>(offset, 0, INT_MAX)));
         QAccessible::updateAccessibility(&moved);
     }
 }
@@ -238,6 +242,19 @@ void TMemoTextControl::RestartBlink() {
 }
 
 void TMemoTextControl::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == m_dragScroll.timerId()) {
+        if (!m_selectingByMouse || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+            m_dragScroll.stop();
+            return;
+        }
+        // One row further each time, the caret following to the row now at the edge.
+        QScrollBar* v = verticalScrollBar();
+        const bool up = m_dragPoint.y() < 0;
+        v->setValue(v->value() + (up ? -1 : 1));
+        const QPoint edge(m_dragPoint.x(), up ? 0 : viewport()->height() - 1);
+        SetCaretPosition(PositionAt(edge), true);
+        return;
+    }
     if (e->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;
@@ -455,12 +472,19 @@ void TMemoTextControl::BaseMousePress(QMouseEvent* e) {
 
 void TMemoTextControl::BaseMouseMove(QMouseEvent* e) {
     if (!m_selectingByMouse || !(e->buttons() & Qt::LeftButton)) return;
-    SetCaretPosition(PositionAt(e->position().toPoint()), true);
+    m_dragPoint = e->position().toPoint();
+    SetCaretPosition(PositionAt(m_dragPoint), true);
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
+    if (outside && !m_dragScroll.isActive())
+        m_dragScroll.start(50, this);
+    else if (!outside)
+        m_dragScroll.stop();
 }
 
 void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
         m_selectingByMouse = false;
+        m_dragScroll.stop();
         OfferSelectionForMiddleClick();
         return;
     }

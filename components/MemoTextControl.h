@@ -118,4 +118,7 @@ private:
     bool m_selectingByMouse = false;
     bool m_caretShown = false;
     QBasicTimer m_blink;
+    // While a drag holds the pointer above or below the rows, the view goes on scrolling towards it.
+    QBasicTimer m_dragScroll;
+    QPoint m_dragPoint;
 };

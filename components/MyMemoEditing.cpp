@@ -19,7 +19,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstring>
 #include <optional>

@@ -378,7 +378,7 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
     }
     e->accept();
     if (m_readOnly) {
-        // A read-only text has no keyboard caret: the keys scroll the view.
+        // A read-only text has no keyboard caret and selects by the mouse only: the keys scroll the view.
         QScrollBar* v = verticalScrollBar();
         switch (found->move) {
             case QKeySequence::MoveToNextLine: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
@@ -389,7 +389,7 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
             case QKeySequence::MoveToEndOfDocument: v->setValue(v->maximum()); break;
             default: break;
         }
-        if (!select) return;
+        return;
     }
     const int line = CaretLine();
     const int column = CaretColumn();

@@ -92,7 +92,8 @@ void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned lon
 }
 
 void TMyMemo::ShowRowsFrom(int line) {
-    if (line <= 0)
+    // Rows of another width than those shown cannot continue them: all rows are shown in the new width.
+    if (line <= 0 || FText.Geometry().bytesPerRow != Geometry().bytesPerRow)
         FText.Render(Geometry());
     else
         FText.RenderFromLine(line);

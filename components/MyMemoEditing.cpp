@@ -7,7 +7,7 @@
 // Edits the base control would make on its own in the hex style are kept in step with the buffer: hex text
 // pasted (read as the hex fields read it) overwrites bytes from the caret's byte on; cut, word deletion,
 // drag and drop and input-method text are refused; undo is off; Tab moves the focus on. In the text style
-// everything goes to the base control unchanged.
+// everything goes unchanged to the ordinary text editor that the memo shows over its rows.
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QCoreApplication>

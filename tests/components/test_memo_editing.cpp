@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -118,6 +119,10 @@ private slots:
     void keysThatTypeNothingGoToTheParent();
     void rightAndLeftVisitOnlyDigits();
     void homeAndEnd();
+    void keysTheBaseControlMovesWith_data();
+    void keysTheBaseControlMovesWith();
+    void readOnlyViewScrollsByKeys();
+    void doubleClickSelectsACell();
     void deleteAndBackspace_data();
     void deleteAndBackspace();
     void deletingTheOnlyByte();
@@ -389,6 +394,67 @@ void TestMemoEditing::rightAndLeftVisitOnlyDigits() {
     Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
     Key(m.memo, Qt::Key_Right, Qt::ShiftModifier);
     QCOMPARE(m.memo.SelectedText(), QStringLiteral("01"));
+}
+
+void TestMemoEditing::keysTheBaseControlMovesWith_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<Pos>("from");
+    QTest::addColumn<Pos>("to");
+    QTest::addColumn<QString>("selected");
+    const int shift = int(Qt::ShiftModifier);
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Down keeps the column") << int(Qt::Key_Down) << 0 << Pos{9, 0} << Pos{9, 1} << "";
+    QTest::newRow("Down onto a shorter last line") << int(Qt::Key_Down) << 0 << Pos{48, 1} << Pos{12, 2} << "";
+    QTest::newRow("Down on the last line stays") << int(Qt::Key_Down) << 0 << Pos{3, 2} << Pos{3, 2} << "";
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << Pos{27, 1} << Pos{27, 0} << "";
+    QTest::newRow("Shift+Down selects a line") << int(Qt::Key_Down) << shift << Pos{0, 0} << Pos{0, 1}
+                                               << Rendering(Counting(16, 1), LEN_SIXTEEN);
+    QTest::newRow("Ctrl+End") << int(Qt::Key_End) << ctrl << Pos{3, 0} << Pos{12, 2} << "";
+    QTest::newRow("Ctrl+Home") << int(Qt::Key_Home) << ctrl << Pos{3, 2} << Pos{0, 0} << "";
+    QTest::newRow("Shift+End to the end of the line") << int(Qt::Key_End) << shift << Pos{45, 0} << Pos{51, 0} << "0F 10 ";
+}
+
+// What the text control under the memo does with the keys the memo leaves to it.
+void TestMemoEditing::keysTheBaseControlMovesWith() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(Pos, from);
+    QFETCH(Pos, to);
+    QFETCH(QString, selected);
+    ShownMemo m(LEN_SIXTEEN, Counting(36, 1));
+    PlaceCaret(m.memo, from);
+    Key(m.memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(Caret(m.memo).column, to.column);
+    QCOMPARE(Caret(m.memo).line, to.line);
+    QCOMPARE(m.memo.SelectedText(), selected);
+    QCOMPARE(BufferOf(m.memo), Counting(36, 1));
+}
+
+void TestMemoEditing::readOnlyViewScrollsByKeys() {
+    ShownMemo m(LEN_SIXTEEN, Counting(16 * 200));
+    m.memo.setReadOnly(true);
+    QScrollBar* bar = m.memo.verticalScrollBar();
+    QCOMPARE(bar->value(), 0);
+    Key(m.memo, Qt::Key_Down);
+    QCOMPARE(bar->value(), 1);
+    Key(m.memo, Qt::Key_PageDown);
+    QCOMPARE(bar->value(), 1 + bar->pageStep());
+    QCOMPARE(m.memo.CaretPosition(), 0);  // no keyboard caret in a read-only view
+    Key(m.memo, Qt::Key_Down, Qt::ShiftModifier);
+    QVERIFY(!m.memo.HasSelection());
+    QCOMPARE(BufferOf(m.memo), Counting(16 * 200));
+}
+
+void TestMemoEditing::doubleClickSelectsACell() {
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    // Press, release, the second press (the double click) and its release, as the window system sends them.
+    const QPoint cell = PointOf(m.memo, Pos{16, 0});
+    QTest::mouseDClick(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    QTest::mouseRelease(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+    Settle(m.memo);
+    QCOMPARE(m.memo.SelectedText(), QStringLiteral("05 "));  // the word, then snapped to its cell
 }
 
 void TestMemoEditing::homeAndEnd() {

@@ -1,5 +1,6 @@
 // Loading a 100 MiB buffer file into the send view: the time from LoadFromFile until its first rows are
-// painted (goal under 1 s), and the process's memory (goal under 2x the file), now and at its peak.
+// painted (goal under 1 s), and the process's memory (goal under 2x the file), now and at its peak. Then
+// saving the 100 MiB again, beside a plain write of the same bytes to the same folder (the disk's speed).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,5 +73,24 @@ int main(int argc, char** argv) {
                 "  (before: %.0f MiB now, %.0f MiB at the peak)\n",
                 rssMiB, rssBeforeMiB, peakMiB, 2 * fileMiB, memobench::Verdict(peakMiB < 2 * fileMiB), kBeforeRssMiB,
                 kBeforePeakMiB);
+
+    const QString savedPath = dir.filePath(QStringLiteral("saved.bin"));
+    const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));
+    clock.start();
+    if (!memo.SaveToFile(savedPath)) {
+        std::fprintf(stderr, "SaveToFile failed\n");
+        return 1;
+    }
+    const double saveMs = clock.nsecsElapsed() / 1e6;
+    clock.start();
+    {
+        QFile plain(plainPath);
+        if (!plain.open(QIODevice::WriteOnly) ||
+            plain.write(reinterpret_cast<const char*>(memo.GetBuf()), qint64(memo.GetBufSize())) != qint64(memo.GetBufSize()))
+            return 1;
+    }
+    const double plainMs = clock.nsecsElapsed() / 1e6;
+    std::printf("SaveToFile of %.0f MiB: %.1f ms (%.0f MiB/s); a plain write of the bytes: %.1f ms (%.0f MiB/s)\n", fileMiB,
+                saveMs, fileMiB / (saveMs / 1000), plainMs, fileMiB / (plainMs / 1000));
     return 0;
 }

@@ -92,6 +92,16 @@ std::uint32_t SimAdapter::clockOutputHz() const {
     return gpio.divider == 0 ? kSystemClockHz : kSystemClockHz / (2u * gpio.divider);
 }
 
+bool SimAdapter::startBusTrace(const std::string& path) {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    return chip_->startTrace(path, simNow());
+}
+
+bool SimAdapter::stopBusTrace() {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    return chip_->stopTrace(simNow());
+}
+
 void SimAdapter::failReport(std::uint8_t reportId, int times) {
     std::lock_guard<std::recursive_mutex> lock(world_.mutex);
     chip_->failures_[reportId] = times;

@@ -76,6 +76,13 @@ public:
     // Frequency on the clock output pin, 0 while the clock output is off.
     std::uint32_t clockOutputHz() const;
 
+    // ---- Bus trace ----
+    // From now on, SCL and SDA of this adapter's bus are written to `path` as a Value Change Dump
+    // (BusTrace.h); false when the file cannot be written. A trace already running is ended first.
+    bool startBusTrace(const std::string& path);
+    // Draws the transfer in progress up to now and closes the file; false when it could not be written.
+    bool stopBusTrace();
+
     // ---- Faults ----
     // That report (feature get or set, or interrupt OUT) fails with -1, `times` times (-1: until cleared with 0).
     void failReport(std::uint8_t reportId, int times = -1);

@@ -262,6 +262,7 @@ void SimChip::queueAnswer(reports::ReportBytes bytes, SimClock::time_point gener
 void SimChip::startTransfer(TransferRequest request, SimClock::time_point now) {
     // One transfer at a time: a new request ends the one still running.
     if (transfer_) transfer_->abortAt(now);
+    drawTransfer(now);
     readBuffer_.clear();
     bytesSent_ = 0;
     forcePending_ = 0;
@@ -281,6 +282,7 @@ void SimChip::startTransfer(TransferRequest request, SimClock::time_point now) {
                            smbus_.retries};
     const std::uint8_t address = static_cast<std::uint8_t>(request.slaveAddress & 0xFE);
     transfer_.emplace(std::move(request), timing, now, readyAt);
+    transferDrawn_ = false;
     if (forcedError_) {
         transfer_->forceError(forcedError_->first, forcedError_->second);
         forcedError_.reset();
@@ -363,8 +365,35 @@ void SimChip::pumpReadResponses(SimClock::time_point now) {
 
 void SimChip::dropTransfer(SimClock::time_point now) {
     if (transfer_) transfer_->abortAt(now);
+    drawTransfer(now);
     forcePending_ = 0;
     inQueue_.clear();
+}
+
+// ---- Bus trace ----
+
+bool SimChip::startTrace(const std::string& path, SimClock::time_point now) {
+    stopTrace(now);
+    auto trace = std::make_unique<BusTrace>();
+    if (!trace->open(path, now)) return false;
+    trace_ = std::move(trace);
+    transferDrawn_ = true;  // what ran before the trace began is not in it
+    return true;
+}
+
+bool SimChip::stopTrace(SimClock::time_point now) {
+    if (!trace_) return true;
+    drawTransfer(now);
+    const bool written = trace_->close();
+    trace_.reset();
+    return written;
+}
+
+void SimChip::drawTransfer(SimClock::time_point now) {
+    if (!trace_ || !transfer_ || transferDrawn_) return;
+    transferDrawn_ = true;
+    const SimClock::time_point cutoff = std::min(now, transfer_->end().value_or(now));
+    trace_->drawTransfer(*transfer_, readBuffer_, cutoff);
 }
 
 // ---- USB life ----

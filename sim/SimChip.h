@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "adapter/Reports.h"
+#include "sim/BusTrace.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimTransfer.h"
 
@@ -47,6 +48,10 @@ public:
 
     void unplug(SimClock::time_point now);
     void replug();
+
+    // ---- Bus trace ----
+    bool startTrace(const std::string& path, SimClock::time_point now);
+    bool stopTrace(SimClock::time_point now);
 
     // ---- Bench side (what tests and the demo look at) ----
     std::u16string serial_;
@@ -83,6 +88,8 @@ private:
     void powerOn();
     void reset(SimClock::time_point now);
     void dropTransfer(SimClock::time_point now);
+    // Draws the current transfer into the trace (once), up to its end or `now`, whichever is first.
+    void drawTransfer(SimClock::time_point now);
 
     SimWorld& world_;
     std::string path_;
@@ -98,6 +105,9 @@ private:
     std::uint16_t bytesSent_ = 0;           // of readBuffer_, already sent as 0x13 reports
     std::uint16_t forcePending_ = 0;        // bytes a force-send still asks for
     SimClock::time_point forceAt_{};
+
+    std::unique_ptr<BusTrace> trace_;
+    bool transferDrawn_ = true;
 
     std::deque<QueuedReport> inQueue_;
     SimClock::time_point lastInFrame_{};

@@ -55,6 +55,17 @@ public:
     SimClock::time_point bytesReadyAt(std::uint16_t count) const;
     SimClock::time_point stopAt() const { return stop_; }
 
+    // The plan as it is on the wires, for drawing the bus: the bit time, the address attempts that were
+    // not acknowledged (each start, address, not-acknowledge, stop), the attempt that was, and whether the
+    // transfer hangs after its address (stalled) or retries until something ends it (endless).
+    SimClock::time_point begin() const { return begin_; }
+    SimClock::duration bitTime() const { return bitTime_; }
+    SimClock::duration attemptTime() const { return attemptTime_; }
+    std::uint16_t unacknowledgedAttempts() const { return nackedAttempts_; }
+    SimClock::time_point acknowledgedAttemptAt() const { return ackAttempt_; }
+    bool stalled() const { return stalled_; }
+    bool endless() const { return endless_; }
+
     // Faults and endings.
     void forceError(std::uint8_t status1, bool keepData);
     void stall();

@@ -1,0 +1,194 @@
+#include "sim/SimDeviceSpec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+#include "sim/SimAdapter.h"
+#include "sim/SimEeprom.h"
+#include "sim/SimRegisterDevice.h"
+
+namespace sim {
+namespace {
+
+constexpr const char* kTypeNames[SimEeprom::kTypeCount] = {"24C01",  "24C02",   "24C04",   "24C08",  "24C16",
+                                                            "24C32",  "24C64",   "24C128",  "24C256", "24C512",
+                                                            "24C1024", "24C2048", "24C4096"};
+constexpr std::size_t kRegisterCount = 256;
+constexpr unsigned kLowestAddress = 0x10;   // 7-bit 0x08
+constexpr unsigned kHighestAddress = 0xEE;  // 7-bit 0x77
+
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+std::string hexByte(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
+    return text;
+}
+
+// Slave-address bits 1-3 that an EEPROM type takes for address bits of its memory.
+std::uint8_t blockBitsOfType(int type) {
+    const int addressBits = 7 + type;
+    const int blockBits = std::max(0, addressBits - 8 * SimEeprom::addressBytesOfType(type));
+    return static_cast<std::uint8_t>(((1u << blockBits) - 1u) << 1);
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string deviceName(const SimDeviceSpec& spec) {
+    return (spec.kind == SimDeviceSpec::Kind::Eeprom ? eepromTypeName(spec.eepromType) : std::string("REG")) + "@" +
+           hexByte(spec.address);
+}
+
+}  // namespace
+
+std::string eepromTypeName(int type) {
+    if (type < 0 || type >= SimEeprom::kTypeCount) return {};
+    return kTypeNames[type];
+}
+
+int eepromTypeOfName(const std::string& name) {
+    const std::string wanted = upper(name);
+    for (int type = 0; type < SimEeprom::kTypeCount; ++type)
+        if (wanted == kTypeNames[type]) return type;
+    return -1;
+}
+
+std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::string& error) {
+    const auto fail = [&](const std::string& why) {
+        error = "--sim-device " + text + ": " + why;
+        return std::nullopt;
+    };
+    SimDeviceSpec spec;
+    spec.text = text;
+    const auto at = text.find('@');
+    if (at == std::string::npos) return fail("expected TYPE@ADDR, such as 24C256@0xA0");
+    const std::string type = text.substr(0, at);
+    std::string rest = text.substr(at + 1);
+    if (const auto equals = rest.find('='); equals != std::string::npos) {
+        spec.imagePath = rest.substr(equals + 1);
+        rest = rest.substr(0, equals);
+        if (spec.imagePath.empty()) return fail("the image file name after '=' is empty");
+    }
+
+    if (upper(type) == "REG") {
+        spec.kind = SimDeviceSpec::Kind::RegisterDevice;
+    } else {
+        spec.eepromType = eepromTypeOfName(type);
+        if (spec.eepromType < 0) return fail("unknown type '" + type + "' (24C01 .. 24C4096, or REG)");
+    }
+
+    std::string digits = rest;
+    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+    if (digits.empty() || digits.size() > 2)
+        return fail("the address '" + rest + "' is not a byte in hex, such as 0xA0");
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(digits[i])))
+            return fail("the address '" + rest + "' has a character that is not hex: '" + digits[i] + "'");
+    }
+    const unsigned address = static_cast<unsigned>(std::stoul(digits, nullptr, 16));
+    if (address & 1u)
+        return fail("the address " + hexByte(address) + " is odd; give the 8-bit form (" + hexByte(address & 0xFEu) +
+                    " for the 7-bit " + hexByte(address >> 1) + ")");
+    if (address < kLowestAddress || address > kHighestAddress)
+        return fail("the address " + hexByte(address) + " is reserved on I2C (use 0x10 to 0xEE)");
+    if (spec.kind == SimDeviceSpec::Kind::Eeprom && (address & blockBitsOfType(spec.eepromType)))
+        return fail("a " + eepromTypeName(spec.eepromType) + " takes address bits " +
+                    hexByte(blockBitsOfType(spec.eepromType)) + " for its memory blocks; give an address with them clear, such as " +
+                    hexByte(address & ~blockBitsOfType(spec.eepromType)));
+    spec.address = static_cast<std::uint8_t>(address);
+    return spec;
+}
+
+bool SimBusDevices::build(const std::vector<SimDeviceSpec>& specs, std::string& error) {
+    slaves_.clear();
+    images_.clear();
+    std::vector<std::string> names;
+    for (const SimDeviceSpec& spec : specs) {
+        std::shared_ptr<SimSlave> slave;
+        std::vector<std::uint8_t>* content = nullptr;
+        if (spec.kind == SimDeviceSpec::Kind::Eeprom) {
+            auto eeprom = std::make_shared<SimEeprom>(spec.eepromType, spec.address);
+            content = &eeprom->memory();
+            slave = eeprom;
+        } else {
+            auto device = std::make_shared<SimRegisterDevice>(spec.address, kRegisterCount);
+            content = &device->registers();
+            slave = device;
+        }
+        for (std::size_t i = 0; i < slaves_.size(); ++i) {
+            for (unsigned address = 0; address < 0x100; address += 2) {
+                if (slave->answersTo(std::uint8_t(address)) && slaves_[i]->answersTo(std::uint8_t(address))) {
+                    error = "--sim-device " + spec.text + ": " + deviceName(spec) + " and " + names[i] +
+                            " both answer to " + hexByte(address);
+                    return false;
+                }
+            }
+        }
+
+        if (!spec.imagePath.empty()) {
+            const std::string& path = spec.imagePath;
+            std::ifstream in(path, std::ios::binary);
+            if (in) {
+                const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                if (in.bad()) {
+                    error = path + ": cannot be read";
+                    return false;
+                }
+                if (bytes.size() > content->size()) {
+                    error = path + ": " + std::to_string(bytes.size()) + " bytes do not fit the " + deviceName(spec) +
+                            " (" + std::to_string(content->size()) + " bytes)";
+                    return false;
+                }
+                std::copy(bytes.begin(), bytes.end(), content->begin());
+                if (::access(path.c_str(), W_OK) != 0) {
+                    error = path + ": cannot be written back (" + std::strerror(errno) + ")";
+                    return false;
+                }
+            } else if (::access(path.c_str(), F_OK) == 0) {
+                error = path + ": cannot be read (" + std::strerror(errno) + ")";
+                return false;
+            } else if (::access(directoryOf(path).c_str(), W_OK) != 0) {
+                error = path + ": cannot be made (" + std::strerror(errno) + ")";
+                return false;
+            }
+            images_.push_back({path, slave, content});
+        }
+        slaves_.push_back(slave);
+        names.push_back(deviceName(spec));
+    }
+    return true;
+}
+
+void SimBusDevices::addTo(SimAdapter& adapter) const {
+    for (const auto& slave : slaves_) adapter.addSlave(slave);
+}
+
+bool SimBusDevices::saveImages(std::string& error) const {
+    bool saved = true;
+    for (const Image& image : images_) {
+        // Written in place, so that the file keeps its owner and mode.
+        std::ofstream out(image.path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(image.content->data()), static_cast<std::streamsize>(image.content->size()));
+        out.close();
+        if (!out && saved) {
+            error = image.path + ": the device's content could not be written back";
+            saved = false;
+        }
+    }
+    return saved;
+}
+
+}  // namespace sim

@@ -1,0 +1,160 @@
+// The --sim-device option: the TYPE@ADDR[=IMAGE] text, the devices it makes, and the image files behind
+// them (read at start, written back at the end, so that one run can write a part and the next read it).
+#include <QtTest>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "sim/SimBackend.h"
+#include "sim/SimDeviceSpec.h"
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+}  // namespace
+
+class TestDeviceSpec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void parsesWhatItShould_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("type");  // -1: the register device
+        QTest::addColumn<int>("address");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("24C256 at 0xA0") << "24C256@0xA0" << 8 << 0xA0 << "";
+        QTest::newRow("small letters, no 0x") << "24c01@a6" << 0 << 0xA6 << "";
+        QTest::newRow("24C4096 with an image") << "24C4096@0xA0=dir/part.bin" << 12 << 0xA0 << "dir/part.bin";
+        QTest::newRow("'=' in the file name") << "24C02@0xA2=a=b.bin" << 1 << 0xA2 << "a=b.bin";
+        QTest::newRow("register device") << "reg@0x90" << -1 << 0x90 << "";
+        QTest::newRow("lowest address") << "REG@0x10" << -1 << 0x10 << "";
+        QTest::newRow("highest address") << "REG@0xEE" << -1 << 0xEE << "";
+    }
+    void parsesWhatItShould() {
+        QFETCH(QString, text);
+        QFETCH(int, type);
+        QFETCH(int, address);
+        QFETCH(QString, image);
+        std::string error;
+        const auto spec = sim::parseSimDeviceSpec(text.toStdString(), error);
+        QVERIFY2(spec.has_value(), error.c_str());
+        QCOMPARE(spec->kind == sim::SimDeviceSpec::Kind::RegisterDevice, type < 0);
+        if (type >= 0) QCOMPARE(spec->eepromType, type);
+        QCOMPARE(int(spec->address), address);
+        QCOMPARE(QString::fromStdString(spec->imagePath), image);
+    }
+
+    void refusesWithOneLineThatSaysWhy_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no @") << "24C256" << "--sim-device 24C256: expected TYPE@ADDR, such as 24C256@0xA0";
+        QTest::newRow("unknown type") << "24C03@0xA0" << "--sim-device 24C03@0xA0: unknown type '24C03' (24C01 .. 24C4096, or REG)";
+        QTest::newRow("not hex") << "24C02@0xAG" << "--sim-device 24C02@0xAG: the address '0xAG' has a character that is not hex: 'G'";
+        QTest::newRow("three digits") << "24C02@0x1A0" << "--sim-device 24C02@0x1A0: the address '0x1A0' is not a byte in hex, such as 0xA0";
+        QTest::newRow("no address") << "24C02@" << "--sim-device 24C02@: the address '' is not a byte in hex, such as 0xA0";
+        QTest::newRow("odd") << "24C02@0xA1" << "--sim-device 24C02@0xA1: the address 0xA1 is odd; give the 8-bit form (0xA0 for the 7-bit 0x50)";
+        QTest::newRow("reserved low") << "REG@0x0E" << "--sim-device REG@0x0E: the address 0x0E is reserved on I2C (use 0x10 to 0xEE)";
+        QTest::newRow("reserved high") << "REG@0xF0" << "--sim-device REG@0xF0: the address 0xF0 is reserved on I2C (use 0x10 to 0xEE)";
+        QTest::newRow("block bits set") << "24C16@0xA4"
+                                        << "--sim-device 24C16@0xA4: a 24C16 takes address bits 0x0E for its memory blocks; give an address with them clear, such as 0xA0";
+        QTest::newRow("empty image name") << "24C02@0xA0=" << "--sim-device 24C02@0xA0=: the image file name after '=' is empty";
+    }
+    void refusesWithOneLineThatSaysWhy() {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        std::string why;
+        QVERIFY(!sim::parseSimDeviceSpec(text.toStdString(), why).has_value());
+        QCOMPARE(QString::fromStdString(why), error);
+    }
+
+    void buildRefusesDevicesThatShareAnAddress() {
+        std::string error;
+        const auto big = sim::parseSimDeviceSpec("24C16@0xA0", error);
+        const auto small = sim::parseSimDeviceSpec("24C02@0xA6", error);
+        const auto other = sim::parseSimDeviceSpec("24C02@0xB0", error);
+        sim::SimBusDevices devices;
+        QVERIFY(devices.build({*big, *other}, error));
+        QCOMPARE(devices.slaves().size(), std::size_t(2));
+        QVERIFY(!devices.build({*big, *small}, error));
+        QCOMPARE(QString::fromStdString(error), "--sim-device 24C02@0xA6: 24C02@0xA6 and 24C16@0xA0 both answer to 0xA6");
+    }
+
+    void imageIsReadAtStartAndWrittenBackAtTheEnd() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("part.bin");
+        writeFile(path, QByteArray("\x01\x02\x03", 3));  // shorter than the part: the rest stays erased
+        std::string error;
+        const auto spec = sim::parseSimDeviceSpec("24C02@0xA0=" + path.toStdString(), error);
+        sim::SimBusDevices devices;
+        QVERIFY2(devices.build({*spec}, error), error.c_str());
+
+        sim::SimBackend backend;
+        sim::SimAdapter& adapter = backend.plug();
+        devices.addTo(adapter);
+        auto eeprom = std::dynamic_pointer_cast<sim::SimEeprom>(devices.slaves().front());
+        QVERIFY(eeprom);
+        QCOMPARE(eeprom->memory().size(), std::size_t(256));
+        QCOMPARE(eeprom->memory()[2], std::uint8_t(0x03));
+        QCOMPARE(eeprom->memory()[3], std::uint8_t(0xFF));
+        eeprom->memory()[200] = 0x5A;
+
+        QVERIFY(devices.saveImages(error));
+        const QByteArray saved = readFile(path);
+        QCOMPARE(saved.size(), 256);
+        QCOMPARE(saved.left(4), QByteArray("\x01\x02\x03\xFF", 4));
+        QCOMPARE(std::uint8_t(saved[200]), std::uint8_t(0x5A));
+
+        // The next run finds what this one left.
+        sim::SimBusDevices next;
+        QVERIFY(next.build({*spec}, error));
+        QCOMPARE(std::dynamic_pointer_cast<sim::SimEeprom>(next.slaves().front())->memory()[200], std::uint8_t(0x5A));
+    }
+
+    void missingImageStartsErasedAndIsMadeAtTheEnd() {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("new.bin");
+        std::string error;
+        const auto spec = sim::parseSimDeviceSpec("REG@0x90=" + path.toStdString(), error);
+        sim::SimBusDevices devices;
+        QVERIFY(devices.build({*spec}, error));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(devices.saveImages(error));
+        QCOMPARE(readFile(path).size(), 256);
+    }
+
+    void imageProblemsAreFoundBeforeAnythingRuns_data() {
+        QTest::addColumn<QString>("spec");     // %1: the temporary folder
+        QTest::addColumn<int>("fileBytes");    // -1: no file
+        QTest::addColumn<QString>("error");
+        QTest::newRow("larger than the part") << "24C01@0xA0=%1/big.bin" << 129
+                                              << "%1/big.bin: 129 bytes do not fit the 24C01@0xA0 (128 bytes)";
+        QTest::newRow("folder missing") << "24C01@0xA0=%1/none/part.bin" << -1
+                                        << "%1/none/part.bin: cannot be made (No such file or directory)";
+    }
+    void imageProblemsAreFoundBeforeAnythingRuns() {
+        QFETCH(QString, spec);
+        QFETCH(int, fileBytes);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        if (fileBytes >= 0) writeFile(dir.filePath("big.bin"), QByteArray(fileBytes, '\0'));
+        std::string why;
+        const auto parsed = sim::parseSimDeviceSpec(spec.arg(dir.path()).toStdString(), why);
+        QVERIFY(parsed);
+        sim::SimBusDevices devices;
+        QVERIFY(!devices.build({*parsed}, why));
+        QCOMPARE(QString::fromStdString(why), error.arg(dir.path()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceSpec)
+#include "test_device_spec.moc"

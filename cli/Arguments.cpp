@@ -1,0 +1,120 @@
+#include "cli/Arguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+
+#include "cli/ExitCodes.h"
+
+namespace cli {
+namespace {
+
+constexpr const char* kNumbers =
+    "Addresses, start addresses, parameters and data are hex (0x optional); counts, speeds and times are decimal. "
+    "Slave addresses are in 8-bit form (0xA0 is the 7-bit 0x50).";
+
+void addGlobalOptions(CLI::App& app, Arguments& a) {
+    app.add_option("--adapter", a.adapter, "Adapter to use: its serial string or its index in `list` (default 0)");
+    app.add_option("--speed", a.speedKhz, "Bus bit rate in kHz, 1 to 400 (default 100)");
+    app.add_option("--timeout", a.timeoutMs, "Bridge read and write time-out in ms, 0 to 1000 (0 = none, default)");
+    app.add_option("--retries", a.retries, "Address retries of the bridge, 0 to 1000 (0 = until the time-out, default)");
+    app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls");
+    app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE");
+    app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
+    app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
+    app.add_option("--sim-device", a.simDevices,
+                   "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin");
+    app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok)");
+}
+
+CLI::App* addFileOut(CLI::App* command, Arguments& a) {
+    command->add_option("-o,--output", a.outputPath, "Write the data to FILE (raw, or Intel HEX for *.hex) instead of a hex dump");
+    return command;
+}
+
+}  // namespace
+
+ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a) {
+    CLI::App app{std::string("merivax-cli: the MERIVAX USB-to-I2C adapter from the command line.\n") + kNumbers,
+                 "merivax-cli"};
+    app.fallthrough();
+    app.require_subcommand(1);
+    addGlobalOptions(app, a);
+
+    CLI::App* list = app.add_subcommand("list", "The adapters present: index, serial, path, product");
+    CLI::App* scan = app.add_subcommand("scan", "Probe the 7-bit addresses 0x08 to 0x77 and print the i2cdetect grid");
+    scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77");
+
+    CLI::App* read = app.add_subcommand("read", "Read COUNT (1 to 512) bytes from the slave ADDR");
+    read->add_option("ADDR", a.slave, "Slave address, 8-bit form")->required();
+    read->add_option("COUNT", a.count, "Bytes to read")->required();
+    read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16");
+    addFileOut(read, a);
+
+    CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR, in frames of up to 61 bytes");
+    write->add_option("ADDR", a.slave, "Slave address, 8-bit form")->required();
+    write->add_option("HEX", a.hexData, "Data bytes in hex");
+    write->add_option("--param", a.param, "Bytes put in front of every frame, up to 60");
+    write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)");
+
+    CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify a 24Cxx EEPROM");
+    eeprom->require_subcommand(1);
+    const auto addPart = [&a](CLI::App* command) {
+        command->add_option("--type", a.type, "24C01 .. 24C4096")->required();
+        command->add_option("--addr", a.eepromAddress, "The part's slave address, 8-bit form (default 0xA0)");
+        command->add_option("--start", a.start, "First memory address (default 0)");
+        command->add_option("--count", a.count, "Bytes (default: to the end of the part, or the file's size)");
+    };
+    CLI::App* eepromRead = eeprom->add_subcommand("read", "Read the part into a file or as a hex dump");
+    addPart(eepromRead);
+    addFileOut(eepromRead, a);
+    CLI::App* eepromWrite = eeprom->add_subcommand("write", "Write a file (or hex bytes) into the part");
+    addPart(eepromWrite);
+    eepromWrite->add_option("HEX", a.hexData, "Data bytes in hex, instead of -i");
+    eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (raw, or Intel HEX for *.hex)");
+    eepromWrite->add_flag("--verify", a.verifyAfterWrite, "Read back what was written and compare");
+    CLI::App* eepromVerify = eeprom->add_subcommand("verify", "Compare the part with a file");
+    addPart(eepromVerify);
+    eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (raw, or Intel HEX for *.hex)")->required();
+
+    CLI::App* gpio = app.add_subcommand("gpio", "Pin 5: show it, or set its direction and level");
+    gpio->add_option("--dir", a.direction, "in or out");
+    gpio->add_option("--level", a.level, "high or low (an output only)");
+    CLI::App* clock = app.add_subcommand("clock", "The clock output: show it, or switch it and set its divider");
+    clock->add_flag("--on", a.clockOn, "Clock output on");
+    clock->add_flag("--off", a.clockOff, "Clock output off");
+    clock->add_option("--divider", a.divider, "Divider, one hex byte: 48 MHz / (2 x divider), 00 = 48 MHz");
+
+    ParseOutcome outcome;
+    try {
+        std::vector<std::string> reversed(words.rbegin(), words.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        // The help of the deepest subcommand named, as `merivax-cli eeprom read --help` expects.
+        CLI::App* shown = &app;
+        for (;;) {
+            const auto chosen = shown->get_subcommands();
+            if (chosen.empty()) break;
+            shown = chosen.front();
+        }
+        outcome = {true, kExitDone, shown->help()};
+        return outcome;
+    } catch (const CLI::ParseError& error) {
+        std::string text = error.what();
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        outcome = {true, kExitBadInput, text + " (see --help)"};
+        return outcome;
+    }
+
+    if (list->parsed()) a.command = Command::List;
+    else if (scan->parsed()) a.command = Command::Scan;
+    else if (read->parsed()) a.command = Command::Read;
+    else if (write->parsed()) a.command = Command::Write;
+    else if (eepromRead->parsed()) a.command = Command::EepromRead;
+    else if (eepromWrite->parsed()) a.command = Command::EepromWrite;
+    else if (eepromVerify->parsed()) a.command = Command::EepromVerify;
+    else if (gpio->parsed()) a.command = Command::Gpio;
+    else if (clock->parsed()) a.command = Command::Clock;
+    return outcome;
+}
+
+}  // namespace cli

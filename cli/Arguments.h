@@ -1,0 +1,57 @@
+// The command line as typed, taken apart by CLI11 into the subcommand and the texts of its options; the
+// texts are judged afterwards (CheckArguments.h), so that every error can say what was wrong and where.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace cli {
+
+enum class Command { List, Scan, Read, Write, EepromRead, EepromWrite, EepromVerify, Gpio, Clock };
+
+struct Arguments {
+    Command command = Command::List;
+
+    // Global options (before or after the subcommand).
+    std::string adapter;  // serial or index
+    std::string speedKhz;
+    std::string timeoutMs;
+    std::string retries;
+    std::string timing;
+    std::string logPath;
+    bool quiet = false;
+    bool sim = false;
+    std::vector<std::string> simDevices;
+    std::string tracePath;
+
+    // scan
+    std::string range;
+    // read, write
+    std::string slave;
+    std::string count;
+    std::string param;
+    std::vector<std::string> hexData;
+    std::string inputPath;
+    std::string outputPath;
+    // eeprom
+    std::string type;
+    std::string eepromAddress;
+    std::string start;
+    bool verifyAfterWrite = false;
+    // gpio, clock
+    std::string direction;
+    std::string level;
+    bool clockOn = false;
+    bool clockOff = false;
+    std::string divider;
+};
+
+struct ParseOutcome {
+    bool finished = false;  // help was asked for, or the line was malformed: exit with exitCode
+    int exitCode = 0;
+    std::string text;       // help for standard output, or the one-line error for standard error
+};
+
+ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& arguments);
+
+}  // namespace cli

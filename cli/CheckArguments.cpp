@@ -1,0 +1,417 @@
+#include "cli/CheckArguments.h"
+
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+
+#include "cli/DataFiles.h"
+
+namespace cli {
+namespace {
+
+constexpr std::uint32_t kMaxReadCount = 512;          // the bridge's largest read request
+constexpr std::size_t kMaxReadParamBytes = 16;        // the bridge's target address
+constexpr std::size_t kMaxWriteParamBytes = 60;       // leaves one data byte in a 61-byte frame
+constexpr unsigned kLowestSlave = 0x10;               // 7-bit 0x08
+constexpr unsigned kHighestSlave = 0xEE;              // 7-bit 0x77
+
+std::string hexText(std::uint32_t value, int digits = 2) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
+    return text;
+}
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool hasHexPrefix(const std::string& text) { return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+
+// Slave-address bits 1-3 that an EEPROM type takes for memory address bits.
+std::uint8_t blockBitsOfType(int type) {
+    const int addressBits = 7 + type;
+    const int addressBytes = type < 5 ? 1 : 2;
+    const int blockBits = std::max(0, addressBits - 8 * addressBytes);
+    return static_cast<std::uint8_t>(((1u << blockBits) - 1u) << 1);
+}
+
+constexpr const char* kTypeNames[] = {"24C01",  "24C02",  "24C04",   "24C08",   "24C16",  "24C32",  "24C64",
+                                      "24C128", "24C256", "24C512",  "24C1024", "24C2048", "24C4096"};
+constexpr int kTypeCount = 13;
+
+int typeOfName(const std::string& name) {
+    for (int type = 0; type < kTypeCount; ++type)
+        if (lower(name) == lower(kTypeNames[type])) return type;
+    return -1;
+}
+
+std::string partText(int type) {
+    return std::string(kTypeNames[type]) + " (" + std::to_string(eepromBytes(type)) + " bytes)";
+}
+
+}  // namespace
+
+std::uint32_t eepromBytes(int type) { return std::uint32_t{128} << type; }
+
+std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::string>& texts, const std::string& what,
+                                                       std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& text : texts) {
+        // Blanks separate bytes; each word is an even run of hex digits with an optional 0x.
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+            if (i >= text.size()) break;
+            std::size_t wordStart = i;
+            if (hasHexPrefix(text.substr(i, 2))) i += 2;
+            const std::size_t digitsStart = i;
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
+                if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+                    error = what + ": '" + text + "' is not hex: '" + text[i] + "' at character " + std::to_string(i + 1);
+                    return std::nullopt;
+                }
+                ++i;
+            }
+            const std::size_t digits = i - digitsStart;
+            if (digits == 0 || digits % 2 != 0) {
+                error = what + ": '" + text.substr(wordStart, i - wordStart) + "' has an odd number of hex digits (" +
+                        std::to_string(digits) + ")";
+                return std::nullopt;
+            }
+            for (std::size_t d = digitsStart; d < i; d += 2)
+                bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(d, 2), nullptr, 16)));
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max,
+                                          const std::string& what, std::string& error) {
+    if (text.empty() || text.size() > 10) {
+        error = what + ": '" + text + "' is not a decimal number";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            error = what + ": '" + text + "' is not a decimal number ('" + text[i] + "' at character " +
+                    std::to_string(i + 1) + ")";
+            return std::nullopt;
+        }
+    }
+    const unsigned long long value = std::stoull(text);
+    if (value < min || value > max) {
+        error = what + ": " + text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32_t max, const std::string& what,
+                                            std::string& error) {
+    const std::string digits = hasHexPrefix(text) ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8) {
+        error = what + ": '" + text + "' is not a hex number";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(digits[i]))) {
+            error = what + ": '" + text + "' is not hex: '" + digits[i] + "' at character " +
+                    std::to_string(i + 1 + (text.size() - digits.size()));
+            return std::nullopt;
+        }
+    }
+    const unsigned long value = std::stoul(digits, nullptr, 16);
+    if (value > max) {
+        error = what + ": " + hexText(static_cast<std::uint32_t>(value)) + " is above " + hexText(max);
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint8_t> parseSlaveAddress(const std::string& text, const std::string& what, std::string& error) {
+    const auto value = parseHexNumber(text, 0xFF, what, error);
+    if (!value) return std::nullopt;
+    if (*value & 1u) {
+        error = what + ": " + hexText(*value) + " is odd; give the 8-bit form (" + hexText(*value & 0xFEu) +
+                " for the 7-bit " + hexText(*value >> 1) + ")";
+        return std::nullopt;
+    }
+    if (*value < kLowestSlave || *value > kHighestSlave) {
+        error = what + ": " + hexText(*value) + " is reserved on I2C (use 0x10 to 0xEE)";
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(*value);
+}
+
+namespace {
+
+bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
+    if (!a.adapter.empty()) {
+        bool digits = true;
+        for (const char c : a.adapter) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+        if (digits) {
+            const auto index = parseDecimal(a.adapter, 0, 0xFFFF, "--adapter", error);
+            if (!index) return false;
+            job.adapterIndex = *index;
+        } else {
+            job.adapterSerial = a.adapter;
+        }
+    }
+    if (!a.speedKhz.empty()) {
+        const auto khz = parseDecimal(a.speedKhz, 1, 400, "--speed", error);
+        if (!khz) return false;
+        job.bitRateHz = *khz * 1000u;
+    }
+    if (!a.timeoutMs.empty()) {
+        const auto ms = parseDecimal(a.timeoutMs, 0, 1000, "--timeout", error);
+        if (!ms) return false;
+        job.timeoutMs = static_cast<std::uint16_t>(*ms);
+    }
+    if (!a.retries.empty()) {
+        const auto retries = parseDecimal(a.retries, 0, 1000, "--retries", error);
+        if (!retries) return false;
+        job.retries = static_cast<std::uint16_t>(*retries);
+    }
+    if (!a.timing.empty()) {
+        if (a.timing == "fast") job.timing = Timing::Fast;
+        else if (a.timing == "original") job.timing = Timing::Original;
+        else {
+            error = "--timing: '" + a.timing + "' is neither fast nor original";
+            return false;
+        }
+    }
+    job.quiet = a.quiet;
+    job.sim = a.sim;
+    if (!a.sim && !a.simDevices.empty()) {
+        error = "--sim-device: only with --sim";
+        return false;
+    }
+    if (!a.sim && !a.tracePath.empty()) {
+        error = "--trace: only with --sim (a real bus cannot be traced from here)";
+        return false;
+    }
+    for (const std::string& text : a.simDevices) {
+        const auto spec = sim::parseSimDeviceSpec(text, error);
+        if (!spec) return false;
+        job.simDevices.push_back(*spec);
+    }
+    if (!a.tracePath.empty()) {
+        if (!checkWritable(a.tracePath, "--trace", error)) return false;
+        job.tracePath = a.tracePath;
+    }
+    if (!a.logPath.empty()) {
+        if (!checkWritable(a.logPath, "--log", error)) return false;
+        job.logPath = a.logPath;
+    }
+    return true;
+}
+
+// The data of a write or verify: HEX words or one file.
+bool takeData(const Arguments& a, bool hexAllowed, Job& job, std::optional<std::uint32_t>& fileStart, std::string& error) {
+    if (!a.inputPath.empty() && !a.hexData.empty()) {
+        error = "give the data as HEX bytes or with -i FILE, not both";
+        return false;
+    }
+    if (!a.inputPath.empty()) {
+        const auto block = loadDataFile(a.inputPath, error);
+        if (!block) return false;
+        job.data = block->bytes;
+        job.inputPath = a.inputPath;
+        if (isIntelHexName(a.inputPath)) fileStart = block->start;
+        return true;
+    }
+    if (hexAllowed && !a.hexData.empty()) {
+        const auto bytes = parseHexBytes(a.hexData, "HEX", error);
+        if (!bytes) return false;
+        job.data = *bytes;
+    }
+    return true;
+}
+
+bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
+    job.eepromType = typeOfName(a.type);
+    if (job.eepromType < 0) {
+        error = "--type: unknown type '" + a.type + "' (24C01 .. 24C4096)";
+        return false;
+    }
+    const std::uint32_t size = eepromBytes(job.eepromType);
+    if (!a.eepromAddress.empty()) {
+        const auto slave = parseSlaveAddress(a.eepromAddress, "--addr", error);
+        if (!slave) return false;
+        job.slave = *slave;
+    }
+    const std::uint8_t blockBits = blockBitsOfType(job.eepromType);
+    if (job.slave & blockBits) {
+        error = "--addr: a " + std::string(kTypeNames[job.eepromType]) + " takes address bits " + hexText(blockBits) +
+                " for its memory blocks; give an address with them clear, such as " +
+                hexText(job.slave & static_cast<std::uint8_t>(~blockBits));
+        return false;
+    }
+
+    std::optional<std::uint32_t> fileStart;
+    const bool writes = job.command == Command::EepromWrite || job.command == Command::EepromVerify;
+    if (writes) {
+        if (!takeData(a, job.command == Command::EepromWrite, job, fileStart, error)) return false;
+        if (job.data.empty()) {
+            error = "no data to write: give HEX bytes or -i FILE";
+            return false;
+        }
+    }
+    if (!a.start.empty()) {
+        if (fileStart) {
+            error = "--start: not with an Intel HEX file, whose records give the addresses";
+            return false;
+        }
+        const auto start = parseHexNumber(a.start, 0xFFFFFFFFu, "--start", error);
+        if (!start) return false;
+        job.start = *start;
+    } else if (fileStart) {
+        job.start = *fileStart;
+    }
+    if (job.start >= size) {
+        error = (fileStart ? job.inputPath + ": its data start at " : std::string("--start: ")) + hexText(job.start, 4) +
+                ", past the end of the " + partText(job.eepromType);
+        return false;
+    }
+
+    const std::uint32_t available = writes ? static_cast<std::uint32_t>(job.data.size()) : size - job.start;
+    job.count = available;
+    if (!a.count.empty()) {
+        const auto count = parseDecimal(a.count, 1, 0xFFFFFFFFu, "--count", error);
+        if (!count) return false;
+        if (writes && *count > job.data.size()) {
+            error = "--count: " + a.count + " bytes, but " + (job.inputPath.empty() ? std::string("HEX") : job.inputPath) +
+                    " holds " + std::to_string(job.data.size());
+            return false;
+        }
+        job.count = *count;
+    }
+    if (std::uint64_t{job.start} + job.count > size) {
+        error = (a.count.empty() && writes ? job.inputPath.empty() ? std::string("HEX") : job.inputPath : std::string("--count")) +
+                ": " + std::to_string(job.count) + " bytes from " + hexText(job.start, 4) + " run past the end of the " +
+                partText(job.eepromType);
+        return false;
+    }
+    if (writes) job.data.resize(job.count);
+    job.verifyAfterWrite = a.verifyAfterWrite;
+    return true;
+}
+
+}  // namespace
+
+std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
+    Job job;
+    job.command = a.command;
+    if (!checkGlobal(a, job, error)) return std::nullopt;
+
+    switch (a.command) {
+    case Command::List:
+        break;
+    case Command::Scan:
+        if (!a.range.empty()) {
+            const auto dash = a.range.find('-');
+            if (dash == std::string::npos) {
+                error = "--range: '" + a.range + "' is not FIRST-LAST, such as 0x08-0x77";
+                return std::nullopt;
+            }
+            const auto first = parseHexNumber(a.range.substr(0, dash), 0x77, "--range", error);
+            if (!first) return std::nullopt;
+            const auto last = parseHexNumber(a.range.substr(dash + 1), 0x77, "--range", error);
+            if (!last) return std::nullopt;
+            if (*first < 0x03 || *first > *last) {
+                error = "--range: " + a.range + " is not a range of 7-bit addresses within 0x03-0x77";
+                return std::nullopt;
+            }
+            job.firstAddress = static_cast<std::uint8_t>(*first);
+            job.lastAddress = static_cast<std::uint8_t>(*last);
+        }
+        break;
+    case Command::Read: {
+        const auto slave = parseSlaveAddress(a.slave, "ADDR", error);
+        if (!slave) return std::nullopt;
+        job.slave = *slave;
+        const auto count = parseDecimal(a.count, 1, kMaxReadCount, "COUNT", error);
+        if (!count) return std::nullopt;
+        job.count = *count;
+        const auto param = parseHexBytes({a.param}, "--param", error);
+        if (!param) return std::nullopt;
+        if (param->size() > kMaxReadParamBytes) {
+            error = "--param: " + std::to_string(param->size()) + " bytes, the bridge sends at most 16 before a read";
+            return std::nullopt;
+        }
+        job.param = *param;
+        break;
+    }
+    case Command::Write: {
+        const auto slave = parseSlaveAddress(a.slave, "ADDR", error);
+        if (!slave) return std::nullopt;
+        job.slave = *slave;
+        const auto param = parseHexBytes({a.param}, "--param", error);
+        if (!param) return std::nullopt;
+        if (param->size() > kMaxWriteParamBytes) {
+            error = "--param: " + std::to_string(param->size()) + " bytes, at most 60 fit a frame with data";
+            return std::nullopt;
+        }
+        job.param = *param;
+        std::optional<std::uint32_t> ignoredStart;
+        if (!takeData(a, true, job, ignoredStart, error)) return std::nullopt;
+        if (job.param.empty() && job.data.empty()) {
+            error = "no data to write: give HEX bytes, -i FILE or --param";
+            return std::nullopt;
+        }
+        job.count = static_cast<std::uint32_t>(job.data.size());
+        break;
+    }
+    case Command::EepromRead:
+    case Command::EepromWrite:
+    case Command::EepromVerify:
+        if (!checkEeprom(a, job, error)) return std::nullopt;
+        break;
+    case Command::Gpio:
+        if (!a.direction.empty()) {
+            if (a.direction != "in" && a.direction != "out") {
+                error = "--dir: '" + a.direction + "' is neither in nor out";
+                return std::nullopt;
+            }
+            job.pinOutput = a.direction == "out";
+        }
+        if (!a.level.empty()) {
+            if (a.level != "high" && a.level != "low") {
+                error = "--level: '" + a.level + "' is neither high nor low";
+                return std::nullopt;
+            }
+            if (job.pinOutput == false) {
+                error = "--level: pin 5 is made an input; a level needs --dir out";
+                return std::nullopt;
+            }
+            job.pinHigh = a.level == "high";
+        }
+        break;
+    case Command::Clock:
+        if (a.clockOn && a.clockOff) {
+            error = "--on and --off: one or the other";
+            return std::nullopt;
+        }
+        if (a.clockOn || a.clockOff) job.clockOn = a.clockOn;
+        if (!a.divider.empty()) {
+            const auto divider = parseHexBytes({a.divider}, "--divider", error);
+            if (!divider) return std::nullopt;
+            if (divider->size() != 1) {
+                error = "--divider: '" + a.divider + "' is not one hex byte, such as 04";
+                return std::nullopt;
+            }
+            job.clockDivider = divider->front();
+        }
+        break;
+    }
+
+    if (!a.outputPath.empty()) {
+        if (!checkWritable(a.outputPath, "-o", error)) return std::nullopt;
+        job.outputPath = a.outputPath;
+        job.outputIntelHex = isIntelHexName(a.outputPath);
+    }
+    return job;
+}
+
+}  // namespace cli

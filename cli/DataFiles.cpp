@@ -1,0 +1,94 @@
+#include "cli/DataFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace cli {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string reason() { return std::string(" (") + std::strerror(errno) + ")"; }
+
+}  // namespace
+
+bool isIntelHexName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".hex";
+}
+
+std::optional<AddressedBytes> loadDataFile(const std::string& path, std::string& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        error = path + ": cannot be read" + reason();
+        return std::nullopt;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        error = path + ": is a folder, not a file";
+        return std::nullopt;
+    }
+    if (isIntelHexName(path)) return readIntelHex(path, error);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read" + reason();
+        return std::nullopt;
+    }
+    AddressedBytes block;
+    block.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": cannot be read" + reason();
+        return std::nullopt;
+    }
+    if (block.bytes.empty()) {
+        error = path + ": is empty";
+        return std::nullopt;
+    }
+    return block;
+}
+
+bool checkWritable(const std::string& path, const std::string& what, std::string& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            error = what + " " + path + ": is a folder, not a file";
+            return false;
+        }
+        if (::access(path.c_str(), W_OK) != 0) {
+            error = what + " " + path + ": cannot be written" + reason();
+            return false;
+        }
+        return true;
+    }
+    if (::access(directoryOf(path).c_str(), W_OK) != 0) {
+        error = what + " " + path + ": cannot be made" + reason();
+        return false;
+    }
+    return true;
+}
+
+bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error) {
+    if (isIntelHexName(path)) return writeIntelHex(path, block, error);
+    const std::string partial = path + ".partial";
+    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(block.bytes.data()), static_cast<std::streamsize>(block.bytes.size()));
+    out.close();
+    if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
+        error = path + ": cannot be written" + reason();
+        std::remove(partial.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cli

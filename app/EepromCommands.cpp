@@ -1,6 +1,7 @@
 // EEPROM read and write: the window's checks, then the bus core's EEPROM commands.
 #include "app/main.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "components/MyMemo.h"
 #include "components/hexEdit.h"
 #include "core/EepromCommands.h"
+#include "core/EepromVerify.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ void TMainForm::EepromRead() {
     ShowReadData(destination.get(), length);
 }
 
-void TMainForm::EepromWrite() {
+void TMainForm::EepromWrite(bool thenVerify) {
     if (CommandRunning()) return;
     const QByteArray addressText = HexEdit2->text().toLatin1();
     if (addressText.isEmpty() || addressText.size() % 2 != 0) {
@@ -72,12 +74,30 @@ void TMainForm::EepromWrite() {
     const std::uint8_t baseSlaveAddress = settings.slaveAddress;
     const int typeIndex = ComboBox1->currentIndex();
     const std::uint16_t startAddress = StartAddress(addressText);
+    const auto length = static_cast<std::uint32_t>(data.size());
     RunBusCommand(
         [&](core::TransferEngine& engine) {
-            return core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(),
-                                     static_cast<std::uint32_t>(data.size()));
+            const core::Outcome written =
+                core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length);
+            if (written != core::Outcome::Completed || !thenVerify) return written;
+            core::VerifyResult result;
+            return core::EepromVerify(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length, result);
         },
         core::ExpectedEepromWriteTime(core::TransferEngine::DefaultTiming(), typeIndex, startAddress,
                                       static_cast<std::uint32_t>(data.size()), settings.bitRate),
         data.size(), true);
+}
+
+void TMainForm::N7Click() {
+    if (CommandRunning()) return;
+    if (!connected) {
+        AddLog(QString::fromUtf8("设备未连接!"), clRed);
+        return;
+    }
+    // Only an EEPROM's memory can be read back where it was written.
+    if (!CheckBox1->isChecked()) {
+        AddLog(QString::fromUtf8("写入并校验只用于EEPROM, 请先勾选EEPROM!"), clRed);
+        return;
+    }
+    EepromWrite(true);
 }

@@ -196,6 +196,7 @@ void TMainForm::CreateControls() {
     Save2 = PopupMenu1->addAction(u"导出信息"_qs);
     PopupMenu2 = new QMenu(this);
     N1 = PopupMenu2->addAction(u"执行写入"_qs);
+    N7 = PopupMenu2->addAction(u"写入并校验"_qs);
     N2 = PopupMenu2->addAction(u"载入文件"_qs);
     N3 = PopupMenu2->addAction(u"清除缓存"_qs);
     MyMemo1->AddCopyActions(PopupMenu2);
@@ -225,7 +226,7 @@ void TMainForm::CreateControls() {
         {Label1, "Label1"}, {Edit3, "Edit3"}, {Button5, "Button5"},
         {Button16, "Button16"}, {Button17, "Button17"}, {Label37, "Label37"}, {Label38, "Label38"},
         {MyMemo1, "MyMemo1"}, {RichEdit1, "RichEdit1"}, {Panel1, "Panel1"}, {StatusBar1, "StatusBar1"},
-        {PopupMenu1, "PopupMenu1"}, {Save1, "Save1"}, {Save2, "Save2"}, {PopupMenu2, "PopupMenu2"}, {N1, "N1"},
+        {PopupMenu1, "PopupMenu1"}, {Save1, "Save1"}, {Save2, "Save2"}, {PopupMenu2, "PopupMenu2"}, {N1, "N1"}, {N7, "N7"},
         {N2, "N2"}, {N3, "N3"}, {PopupMenu3, "PopupMenu3"}, {N4, "N4"}, {N5, "N5"}, {N6, "N6"},
         {Timer1, "Timer1"},
     };
@@ -273,7 +274,7 @@ void TMainForm::ConnectHandlers() {
     ConnectHandler(HexEdit3, &QLineEdit::textEdited, this, &TMainForm::HexEdit3Change);
 
     const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
-        {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click},
+        {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click}, {N7, &TMainForm::N7Click},
         {N2, &TMainForm::N2Click},       {N3, &TMainForm::N3Click},       {N4, &TMainForm::N4Click},
         {N5, &TMainForm::N5Click},       {N6, &TMainForm::N6Click},
     };

@@ -118,6 +118,7 @@ public:
     QAction* N1 = nullptr;
     QAction* N2 = nullptr;
     QAction* N3 = nullptr;
+    QAction* N7 = nullptr;  // "写入并校验": an EEPROM write read back and compared
     QMenu* PopupMenu3 = nullptr;
     QAction* N4 = nullptr;
     QAction* N5 = nullptr;
@@ -155,7 +156,8 @@ public:
     bool TransferRead(std::uint8_t slaveAddress, std::uint8_t* destination, std::uint16_t count,
                       std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
     void EepromRead();
-    void EepromWrite();
+    // thenVerify: read the range back afterwards and compare ("写入并校验").
+    void EepromWrite(bool thenVerify = false);
     // The open adapter as the bus core sees it: handle, settings record and the accepted bus settings.
     core::AdapterSession Session() const;
     // Runs the bus work of one command on the bus core, off the window's thread, and returns when it has
@@ -203,6 +205,7 @@ public slots:
     void N4Click();
     void N5Click();
     void N6Click();
+    void N7Click();
     void CheckBox2Click();
     void CheckBox3Click();
     void CheckBox4Click();

@@ -8,7 +8,7 @@
 
 namespace core {
 
-Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                    std::uint8_t* destination, std::uint32_t lengthBytes) {
     CommandProgress progress(engine.reporter(), lengthBytes);
     for (const eeprom::Request& request : eeprom::PlanRead(baseSlaveAddress, typeIndex, startAddress, lengthBytes)) {
@@ -20,7 +20,7 @@ Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int ty
     return Outcome::Completed;
 }
 
-Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                     const std::uint8_t* data, std::uint32_t lengthBytes) {
     CommandProgress progress(engine.reporter(), lengthBytes);
     // Two address bytes and one write page at most.

@@ -20,13 +20,13 @@ namespace core {
 // Reads lengthBytes from startAddress into destination (room for lengthBytes), in requests of at most 512
 // bytes. Stops at the first request that does not complete; the caller then discards the destination, and
 // on Completed stores it and logs ReadSummaryLine.
-Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+Outcome EepromRead(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                    std::uint8_t* destination, std::uint32_t lengthBytes);
 
 // Writes lengthBytes (at least 1) from startAddress in requests that never cross a write page, the next
 // one as soon as the engine reports the previous complete. Stops at the first request that does not
 // complete (the pages written stay written); logs "成功写入%d字节!" when all completed.
-Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+Outcome EepromWrite(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                     const std::uint8_t* data, std::uint32_t lengthBytes);
 
 // How long the read or the write is expected to take with the given timing, at the bridge's bit rate.

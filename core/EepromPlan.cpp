@@ -21,7 +21,7 @@ int ClampedIndex(int typeIndex) { return std::clamp(typeIndex, 0, kTypeCount - 1
 // Requests back to back from startAddress until lengthBytes are covered, each carrying as many bytes as
 // roomAt(its start address) allows and no more than remain.
 template <typename RoomAt>
-std::vector<Request> PlanRequests(std::uint8_t baseSlaveAddress, int addressByteCount, std::uint16_t startAddress,
+std::vector<Request> PlanRequests(std::uint8_t baseSlaveAddress, int addressByteCount, std::uint32_t startAddress,
                                   std::uint32_t lengthBytes, RoomAt roomAt) {
     std::vector<Request> plan;
     std::uint32_t memoryAddress = startAddress;
@@ -68,13 +68,13 @@ Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddres
     return request;
 }
 
-std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                               std::uint32_t lengthBytes) {
     return PlanRequests(baseSlaveAddress, ReadAddressByteCount(typeIndex), startAddress, lengthBytes,
                         [](std::uint32_t) { return std::uint32_t{kReadRequestBytes}; });
 }
 
-std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                                std::uint32_t lengthBytes) {
     const std::uint32_t pageBytes = WritePageBytes(typeIndex);
     // Up to the next page boundary: the first request may fill the rest of a page, later ones start aligned.

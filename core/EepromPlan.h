@@ -40,14 +40,16 @@ struct Request {
 // address bits 8-10 go to slave bits 1-3; with two, address bits 16-18 do. Higher bits are dropped.
 Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddress, int addressByteCount);
 
+// startAddress: the window gives the last two bytes of its hex field, the command line any address of the
+// part (a 24C1024 start above 64 KiB).
 // Reads of at most kReadRequestBytes each, back to back from startAddress. Only the start of a request
 // sets its block-select bits, so a request may run on past a block boundary.
-std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                               std::uint32_t lengthBytes);
 
 // Writes that never cross a write page: first the rest of a partly covered page, then whole pages, then
 // what remains.
-std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint16_t startAddress,
+std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                                std::uint32_t lengthBytes);
 
 }  // namespace eeprom

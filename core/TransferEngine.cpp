@@ -51,17 +51,23 @@ bool TransferEngine::IsOpen() {
     return true;
 }
 
-// Asks for the transfer status (after the timing's wait) while the bridge reports busy with busyDetail,
-// the one state that keeps a transfer waiting. Failed after one red line when a status call fails (no
-// cancel) or when the transfer is still in progress past the stuck limit (cancelled); Cancelled when the
-// cancel flag is found set before a status request (the bridge's transfer cancelled, no line). Completed
-// with the state that ended the wait, which the caller judges.
-Outcome TransferEngine::PollUntilSettled(std::uint8_t busyDetail, std::uint64_t busBits,
-                                                 std::uint16_t bridgeTimeoutMs, Settled& settled) {
+// Asks for the transfer status (after the timing's wait) while the bridge reports busy with busyDetail
+// (when given), the state that keeps a transfer waiting, or busy with the address not acknowledged while
+// the timing's allowance for that lasts. Failed after one red line when a status call fails (no cancel)
+// or when the transfer is still in progress past the stuck limit (cancelled); Cancelled when the cancel
+// flag is found set before a status request (the bridge's transfer cancelled, no line). Completed with
+// the state that ended the wait, which the caller judges.
+Outcome TransferEngine::PollUntilSettled(std::optional<std::uint8_t> busyDetail, std::uint64_t busBits,
+                                         std::uint16_t bridgeTimeoutMs, Settled& settled) {
     const std::chrono::milliseconds limit = StuckTransferLimit(bridgeTimeoutMs, busBits, BridgeBitRateHz());
+    const std::chrono::microseconds allowance = m_timing.UnacknowledgedAllowance();
+    PollPoint point;
+    point.busTime = busyDetail ? BusTime(busBits, BridgeBitRateHz()) : std::chrono::microseconds::zero();
     const Clock::time_point started = Clock::now();
     for (;;) {
-        m_timing.WaitBeforeStatusRequest();
+        point.sinceRequest = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+        m_timing.WaitBeforeStatusRequest(point);
+        ++point.pollsSoFar;
         if (m_reporter.CancelRequested()) {
             HidSmbus_CancelTransfer(m_session.handle);
             return Outcome::Cancelled;
@@ -74,9 +80,12 @@ Outcome TransferEngine::PollUntilSettled(std::uint8_t busyDetail, std::uint64_t 
         settled = Settled{};
         const HID_SMBUS_STATUS responseStatus = HidSmbus_GetTransferStatusResponse(
             m_session.handle, &settled.status0, &settled.status1, &settled.retries, &settled.bytesRead);
-        if (responseStatus == HID_SMBUS_SUCCESS && settled.status0 == HID_SMBUS_S0_BUSY &&
-            settled.status1 == busyDetail) {
-            if (Clock::now() - started < limit) continue;
+        const Clock::duration elapsed = Clock::now() - started;
+        const bool busy = responseStatus == HID_SMBUS_SUCCESS && settled.status0 == HID_SMBUS_S0_BUSY;
+        const bool inProgress = busy && busyDetail && settled.status1 == *busyDetail;
+        const bool partBusy = busy && settled.status1 == HID_SMBUS_S1_BUSY_ADDRESS_NACKED && elapsed < allowance;
+        if (inProgress || partBusy) {
+            if (elapsed < limit) continue;
             m_reporter.log.AddLog("传输超时!", clRed);
             HidSmbus_CancelTransfer(m_session.handle);
             return Outcome::Failed;
@@ -131,6 +140,7 @@ Outcome TransferEngine::Read(std::uint8_t slaveAddress, std::uint8_t* destinatio
 
     const std::uint32_t phases = targetAddressSize != 0 ? 2 : 1;
     const std::uint64_t busBits = BusBits(targetAddressSize, count, phases);
+    if (m_timing.StreamsReadData()) return StreamRead(destination, count, busBits);
     Settled settled;
     const Outcome polled =
         PollUntilSettled(HID_SMBUS_S1_BUSY_READING, busBits, BridgeReadTimeoutMs(), settled);
@@ -151,6 +161,34 @@ Outcome TransferEngine::Read(std::uint8_t slaveAddress, std::uint8_t* destinatio
         return Outcome::Failed;
     }
     return CollectReadResponse(destination, count, busBits, BridgeReadTimeoutMs());
+}
+
+// The read of fast timing: one status answer (more while the part may still be in its write cycle) to see
+// that the slave acknowledged, then the data asked for at once and taken as the bus delivers it. An
+// address that is not acknowledged ends the read there, after its red line and a cancel: no data follows.
+Outcome TransferEngine::StreamRead(std::uint8_t* destination, std::uint16_t count, std::uint64_t busBits) {
+    Settled settled;
+    const Outcome polled = PollUntilSettled(std::nullopt, busBits, BridgeReadTimeoutMs(), settled);
+    if (polled != Outcome::Completed) return polled;
+    const bool failed = settled.status0 != HID_SMBUS_S0_BUSY && settled.status0 != HID_SMBUS_S0_COMPLETE;
+    const bool notAcknowledged = (settled.status0 == HID_SMBUS_S0_BUSY && settled.status1 == HID_SMBUS_S1_BUSY_ADDRESS_NACKED) ||
+                                 (settled.status0 == HID_SMBUS_S0_ERROR && settled.status1 == HID_SMBUS_S1_ERROR_TIMEOUT_NACK);
+    if (failed || notAcknowledged) {
+        m_reporter.log.AddLog(Format("读失败! 重试次数%d 读字节%d", settled.retries, settled.bytesRead) +
+                                  TransferStatusText(settled.status0, settled.status1),
+                              clRed);
+        HidSmbus_CancelTransfer(m_session.handle);
+        if (notAcknowledged || settled.status0 == HID_SMBUS_S0_IDLE) return Outcome::Failed;
+    }
+    const HID_SMBUS_STATUS forceStatus = HidSmbus_ForceReadResponse(m_session.handle, count);
+    if (forceStatus != HID_SMBUS_SUCCESS) {
+        m_reporter.log.AddLog(StatusText(forceStatus), clRed);
+        return Outcome::Failed;
+    }
+    const Outcome collected = CollectReadResponse(destination, count, busBits, BridgeReadTimeoutMs());
+    if (collected == Outcome::Completed && !failed)
+        m_reporter.log.AddLog(Format("读完成! 重试次数%d 读字节%d", settled.retries, count), clBlue);
+    return collected;
 }
 
 // Takes read responses until count bytes have arrived, logging each piece; a surplus beyond what is still

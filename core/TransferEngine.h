@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "core/AdapterSession.h"
 #include "core/Reporting.h"
@@ -46,8 +47,9 @@ public:
 private:
     struct Settled;
     bool IsOpen();
-    Outcome PollUntilSettled(std::uint8_t busyDetail, std::uint64_t busBits, std::uint16_t bridgeTimeoutMs,
-                                     Settled& settled);
+    Outcome PollUntilSettled(std::optional<std::uint8_t> busyDetail, std::uint64_t busBits,
+                             std::uint16_t bridgeTimeoutMs, Settled& settled);
+    Outcome StreamRead(std::uint8_t* destination, std::uint16_t count, std::uint64_t busBits);
     Outcome CollectReadResponse(std::uint8_t* destination, std::uint16_t count, std::uint64_t busBits,
                                         std::uint16_t bridgeTimeoutMs);
     std::uint16_t BridgeReadTimeoutMs() const;

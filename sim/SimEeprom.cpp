@@ -44,6 +44,12 @@ bool SimEeprom::answersTo(std::uint8_t slaveAddress) const {
     return ((slaveAddress ^ baseAddress_) & compared) == 0;
 }
 
+void SimEeprom::setStuckByte(std::size_t address, std::uint8_t value) {
+    address &= memory_.size() - 1;
+    stuckBytes_.emplace_back(address, value);
+    memory_[address] = value;
+}
+
 void SimEeprom::start(std::uint8_t slaveAddress) {
     // A (repeated) start discards a page write that was not ended by a stop.
     transactionAddress_ = slaveAddress;
@@ -80,6 +86,7 @@ void SimEeprom::read(std::uint8_t* data, std::size_t count) {
 void SimEeprom::stop(SimClock::time_point at) {
     if (!pageLatch_.empty()) {
         for (const auto& [address, value] : pageLatch_) memory_[address] = value;
+        for (const auto& [address, value] : stuckBytes_) memory_[address] = value;
         busyUntil_ = at + writeCycle_;
     }
     pageLatch_.clear();

@@ -36,6 +36,9 @@ public:
     bool inWriteCycle() const;
     std::size_t addressPointer() const { return pointer_; }  // the part's internal address counter
     void setWriteCycleTime(std::chrono::microseconds duration) { writeCycle_ = duration; }
+    // Fault: a worn-out cell that keeps `value` whatever is written to it (the write itself succeeds, as
+    // on a real part; only a read back shows it).
+    void setStuckByte(std::size_t address, std::uint8_t value);
 
     bool answersTo(std::uint8_t slaveAddress) const override;
     SimClock::time_point busyUntil() const override { return busyUntil_; }
@@ -60,6 +63,7 @@ private:
     int addressBytesReceived_ = 0;
     std::size_t newAddress_ = 0;
     std::vector<std::pair<std::size_t, std::uint8_t>> pageLatch_;  // (address, byte) in arrival order
+    std::vector<std::pair<std::size_t, std::uint8_t>> stuckBytes_;
 };
 
 }  // namespace sim

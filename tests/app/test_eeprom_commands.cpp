@@ -182,6 +182,55 @@ private slots:
         QCOMPARE(form.MyMemo2->GetBufSize(), 0ul);
     }
 
+    void writeAndVerify_data() {
+        QTest::addColumn<int>("stuckAddress");  // -1: every cell works
+        QTest::addColumn<QList<LogLine>>("verifyLines");
+        QTest::newRow("the part holds what was written")
+            << -1 << QList<LogLine>{{u"校验成功! 40字节与写入的一致"_qs, clBlue}};
+        // A worn-out cell at 0x105 keeps 0x00: the write succeeds, only the read back shows it.
+        QTest::newRow("a cell that keeps its value")
+            << 0x105 << QList<LogLine>{{u"校验失败! 地址0105 写入%1 读出00, 共1字节不一致"_qs, clRed}};
+    }
+    void writeAndVerify() {
+        QFETCH(int, stuckAddress);
+        QFETCH(QList<LogLine>, verifyLines);
+        AppFixture app;
+        PrepareEeprom(app, T24C04, 0xA0);
+        TMainForm& form = app.form();
+        const Bytes data = Noise(40);
+        form.MyMemo1->AddBuf(data.data(), data.size());
+        form.HexEdit2->setText(QStringLiteral("F0"));
+        if (stuckAddress >= 0) app.eeprom().setStuckByte(std::size_t(stuckAddress), 0x00);
+        if (stuckAddress >= 0)
+            verifyLines[0].text = verifyLines[0].text.arg(data[std::size_t(stuckAddress - 0xF0)], 2, 16, QLatin1Char('0')).toUpper();
+
+        form.N7->trigger();
+
+        const QList<LogLine> log = app.takeNewLog();
+        // The write's own lines, its summary, then the read back with its lines and the verdict.
+        const int summary = log.indexOf(LogLine{u"成功写入40字节!"_qs, clBlue});
+        QVERIFY(summary > 0);
+        QCOMPARE(log.value(summary + 1), (LogLine{u"正在校验..."_qs, clBlue}));
+        QCOMPARE(log.mid(log.size() - 1), verifyLines);
+        // The read back covers the range written: 24C04 blocks 0 and 1 from 0xF0.
+        const auto& bus = app.adapter().busLog();
+        QVERIFY(!bus.empty());
+        QCOMPARE(bus.back().readCount, std::uint16_t(40));
+        QCOMPARE(bus.back().written, (std::vector<std::uint8_t>{0xF0}));
+    }
+
+    void writeAndVerifyNeedsEepromMode() {
+        AppFixture app;
+        QVERIFY(app.connect());
+        app.form().CheckBox1->setChecked(false);
+        app.form().MyMemo1->AddBuf(Noise(4).data(), 4);
+        app.adapter().clearBusLog();
+        app.takeNewLog();
+        app.form().N7->trigger();
+        QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"写入并校验只用于EEPROM, 请先勾选EEPROM!"_qs, clRed}}));
+        QVERIFY(app.adapter().busLog().empty());
+    }
+
     void readLengthNotANumber() {
         AppFixture app;
         PrepareEeprom(app, T24C04, 0xA0);

@@ -410,7 +410,7 @@ void MainWindowTest::contextMenus_data() {
 
     QTest::newRow("log") << "RichEdit1" << "PopupMenu1" << QStringList{u"清空信息"_qs, u"导出信息"_qs};
     QTest::newRow("data to send") << "MyMemo1" << "PopupMenu2"
-                                  << QStringList{u"执行写入"_qs, u"载入文件"_qs, u"清除缓存"_qs, QString(), u"复制"_qs, u"全选"_qs};
+                                  << QStringList{u"执行写入"_qs, u"写入并校验"_qs, u"载入文件"_qs, u"清除缓存"_qs, QString(), u"复制"_qs, u"全选"_qs};
     QTest::newRow("received data") << "MyMemo2" << "PopupMenu3"
                                    << QStringList{u"执行读入"_qs, u"保存缓存"_qs, u"清除缓存"_qs, QString(), u"复制"_qs, u"全选"_qs};
 }

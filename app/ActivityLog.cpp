@@ -2,44 +2,19 @@
 // context menu.
 #include "app/main.h"
 
-#include <QDate>
-#include <QLocale>
+#include <QDateTime>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QTime>
 
 #include "platform/CodePage.h"
 #include "platform/FileDialog.h"
 #include "platform/FileSave.h"
-
-namespace {
-
-// The system's long time format (hours, minutes, seconds) without the time-zone name that Qt's long
-// format carries.
-QString longTimeFormat() {
-    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (const QChar c : format) {
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t'))
-            continue;
-        result.append(c);
-    }
-    return result.trimmed();
-}
-
-}  // namespace
+#include "platform/LogTime.h"
 
 void TMainForm::AddLog(const QString& text, TColor color) {
-    const QTime time = QTime::currentTime();
-    const QDate date = QDate::currentDate();
-    const QLocale locale = QLocale::system();
-    const QString prefix = locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') +
-                           locale.toString(time, longTimeFormat()) + QStringLiteral("  ");
+    const QString prefix = platform::LogLinePrefix(QDateTime::currentDateTime());
     const QString line = platform::fromAnsi(platform::toAnsi(prefix) + platform::toAnsi(text));
 
     QTextCharFormat format;

@@ -41,6 +41,7 @@ public:
 
     const Reporter& reporter() const { return m_reporter; }
     const AdapterSession& session() const { return m_session; }
+    const TransferTiming& timing() const { return m_timing; }
 
     static const TransferTiming& DefaultTiming();
 

@@ -1,63 +1,77 @@
 // merivax-demo: the utility on a simulated adapter, so that every feature can be tried without hardware.
-// One adapter is plugged in, with real USB frame timing, and on its bus:
-//   - a 24C04 EEPROM at 0xA0 (the type the window starts with) holding "MERIVAX demo EEPROM" and then
-//     a counting pattern, so that a first read shows something recognisable;
-//   - a register device at 0x90 with a few registers set (an ID, a version, a temperature-like reading).
-// Beside the main window, the simulator window changes that bench while the program runs.
+// One adapter is plugged in, with real USB frame timing, and on its bus the demo's slaves (sim/DemoBus.h),
+// or what the --sim-device TYPE@ADDR[=IMAGE] options name (sim/SimDeviceSpec.h); image files are
+// written back when the window has closed. Beside the main window, the simulator window changes that
+// bench while the program runs.
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "adapter/DeviceBackend.h"
 #include "app/AppEntry.h"
 #include "demo/SimulatorWindow.h"
 #include "platform/sim/SimNotices.h"
+#include "sim/DemoBus.h"
 #include "sim/SimBackend.h"
+#include "sim/SimDeviceSpec.h"
 
 namespace {
 
-constexpr int k24C04 = 2;
-constexpr std::uint8_t kEepromAddress = 0xA0;
-constexpr std::uint8_t kRegisterDeviceAddress = 0x90;
-
-void fillDemoEeprom(sim::SimEeprom& eeprom) {
-    std::vector<std::uint8_t>& memory = eeprom.memory();
-    static const char kBanner[] = "MERIVAX demo EEPROM ";
-    const std::size_t bannerLength = std::strlen(kBanner);
-    for (std::size_t i = 0; i < memory.size(); ++i)
-        memory[i] = i < bannerLength ? std::uint8_t(kBanner[i]) : std::uint8_t(i - bannerLength);
-}
-
-void fillDemoRegisters(sim::SimRegisterDevice& device) {
-    std::vector<std::uint8_t>& registers = device.registers();
-    const std::uint8_t preset[] = {0x4D, 0x58, 0x01, 0x19, 0x80, 0x00, 0x5A, 0xA5};  // "MX", v1, 25.5 C, ...
-    for (std::size_t i = 0; i < sizeof preset && i < registers.size(); ++i)
-        registers[i] = preset[i];
-}
-
-std::shared_ptr<sim::SimBackend> makeDemoBridge() {
-    auto backend = std::make_shared<sim::SimBackend>();
-    backend->setUsbFrameTime(std::chrono::milliseconds(1));
-    sim::SimAdapter& adapter = backend->plug(u"MXDEMO0001");
-
-    auto eeprom = std::make_shared<sim::SimEeprom>(k24C04, kEepromAddress);
-    fillDemoEeprom(*eeprom);
-    adapter.addSlave(eeprom);
-
-    auto registers = std::make_shared<sim::SimRegisterDevice>(kRegisterDeviceAddress);
-    fillDemoRegisters(*registers);
-    adapter.addSlave(registers);
-    return backend;
+// Takes the --sim-device options out of argv (the rest is Qt's); false after a one-line error.
+bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceSpec>& specs) {
+    static const char kOption[] = "--sim-device";
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        std::string value;
+        if (std::strcmp(argv[i], kOption) == 0) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "merivax-demo: --sim-device needs TYPE@ADDR[=IMAGE]\n");
+                return false;
+            }
+            value = argv[++i];
+        } else if (std::strncmp(argv[i], "--sim-device=", sizeof kOption) == 0) {
+            value = argv[i] + sizeof kOption;
+        } else {
+            argv[kept++] = argv[i];
+            continue;
+        }
+        std::string error;
+        const auto spec = sim::parseSimDeviceSpec(value, error);
+        if (!spec) {
+            std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());
+            return false;
+        }
+        specs.push_back(*spec);
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::vector<sim::SimDeviceSpec> specs;
+    if (!takeSimDevices(argc, argv, specs)) return 2;
+    sim::SimBusDevices devices;
+    std::string error;
+    if (!devices.build(specs, error)) {
+        std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());
+        return 2;
+    }
+
     std::shared_ptr<sim::SimBackend> backend;
     const int result = RunMerivax(
         argc, argv,
-        [&backend] {
-            backend = makeDemoBridge();
+        [&backend, &devices, &specs] {
+            backend = std::make_shared<sim::SimBackend>();
+            backend->setUsbFrameTime(std::chrono::milliseconds(1));
+            sim::SimAdapter& adapter = backend->plug(u"MXDEMO0001");
+            if (specs.empty()) sim::addDemoSlaves(adapter);
+            else devices.addTo(adapter);
             adapter::SetDeviceBackend(backend);
             platform::SetDeviceNoticeSource(std::make_shared<platform::SimNotices>(backend));
         },
@@ -65,5 +79,9 @@ int main(int argc, char** argv) {
             // A window of its own, owned by the main window, so that it goes when the main window does.
             (new demo::SimulatorWindow(*backend, &mainWindow))->showBeside(mainWindow);
         });
+    if (!devices.saveImages(error)) {
+        std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());
+        return 1;
+    }
     return result;
 }

@@ -1,0 +1,174 @@
+// Fast timing of the transfer engine on the simulated bridge with USB frames: the same bytes as the
+// original timing; a read's data streamed as it arrives; the next EEPROM page started while the part is
+// still in its write cycle, the bridge retrying its address; an absent slave failing at once; and every
+// wait bounded, a transfer the bridge never finishes included.
+#include <QtTest>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "adapter/DeviceBackend.h"
+#include "adapter/HidSmbus.h"
+#include "core/EepromCommands.h"
+#include "core/GenericCommands.h"
+#include "core/TransferEngine.h"
+#include "sim/SimBackend.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using Clock = std::chrono::steady_clock;
+constexpr int k24C256 = 8;
+
+class Lines : public core::LogSink {
+public:
+    void AddLog(const std::string& text, TColor color) override {
+        lines << QString(color == clRed ? "R " : "B ") + QString::fromStdString(text);
+    }
+    QStringList lines;
+};
+
+Bytes Noise(std::size_t count) {
+    Bytes bytes(count);
+    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
+    return bytes;
+}
+
+// One adapter with USB frames of 1 ms and a 24C256 at 0xA0, opened with the default bus settings.
+struct Bench {
+    Bench() : backend(std::make_shared<sim::SimBackend>()) {
+        backend->setUsbFrameTime(std::chrono::milliseconds(1));
+        adapter = &backend->plug(u"FAST01");
+        part = std::make_shared<sim::SimEeprom>(k24C256, 0xA0);
+        adapter->addSlave(part);
+        adapter::SetDeviceBackend(backend);
+        if (HidSmbus_Open(&session.handle, 0, MERIVAX_VID, MERIVAX_PID) != HID_SMBUS_SUCCESS) qFatal("cannot open");
+        SetDefaultBusSettings(session.settings);
+        const AdapterSettings& s = session.settings;
+        HidSmbus_SetSmbusConfig(session.handle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout,
+                                s.readTimeout, s.sclLowTimeout, s.transferRetries);
+        session.accepted = session.settings;
+    }
+    ~Bench() {
+        HidSmbus_Close(session.handle);
+        adapter::SetDeviceBackend(nullptr);
+    }
+    std::shared_ptr<sim::SimBackend> backend;
+    sim::SimAdapter* adapter = nullptr;
+    std::shared_ptr<sim::SimEeprom> part;
+    core::AdapterSession session;
+    Lines log;
+};
+
+}  // namespace
+
+class FastTimingTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void sameBytesAsTheOriginalTiming_data() {
+        QTest::addColumn<bool>("fast");
+        QTest::newRow("original") << false;
+        QTest::newRow("fast") << true;
+    }
+    void sameBytesAsTheOriginalTiming() {
+        QFETCH(bool, fast);
+        Bench bench;
+        const core::OriginalTiming original;
+        const core::FastTiming quick(core::FastTiming::kEepromWriteCycle);
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log},
+                                    fast ? static_cast<const core::TransferTiming&>(quick) : original);
+        const Bytes data = Noise(700);
+        QCOMPARE(core::EepromWrite(engine, 0xA0, k24C256, 0x7F10, data.data(), 700), core::Outcome::Completed);
+        QCOMPARE(Bytes(bench.part->memory().begin() + 0x7F10, bench.part->memory().end()), Bytes(data.begin(), data.begin() + 0xF0));
+        Bytes back(700);
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the last page's write cycle
+        bench.log.lines.clear();
+        // Past the end of the part the read rolls over to 0, as the part's counter does.
+        QCOMPARE(core::EepromRead(engine, 0xA0, k24C256, 0x7F10, back.data(), 700), core::Outcome::Completed);
+        QCOMPARE(Bytes(back.begin(), back.begin() + 0xF0), Bytes(data.begin(), data.begin() + 0xF0));
+        QCOMPARE(Bytes(back.begin() + 0xF0, back.end()), Bytes(bench.part->memory().begin(), bench.part->memory().begin() + 700 - 0xF0));
+
+        // The first request of 512 bytes: nine responses, and the completion line after them when the data
+        // was streamed, before them when the bridge was asked to finish first.
+        QStringList pieces;
+        for (int i = 0; i < 8; ++i) pieces << "B 读取61字节";
+        pieces << "B 读取24字节";
+        const QStringList first = fast ? QStringList{"B 正在执行读..."} + pieces + QStringList{"B 读完成! 重试次数0 读字节512"}
+                                       : QStringList{"B 正在执行读...", "B 读完成! 重试次数0 读字节512"} + pieces;
+        QCOMPARE(bench.log.lines.mid(0, first.size()), first);
+    }
+
+    void nextPageGoesOutWhileThePartIsStillWriting() {
+        // With fast timing the next page is requested as soon as the previous one is through; the part is
+        // in its 5 ms write cycle then, so the bridge retries its address until it acknowledges again.
+        Bench bench;
+        const core::FastTiming timing(core::FastTiming::kEepromWriteCycle);
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
+        const Bytes data = Noise(128);
+        const Clock::time_point begun = Clock::now();
+        QCOMPARE(core::EepromWrite(engine, 0xA0, k24C256, 0, data.data(), 128), core::Outcome::Completed);
+        QCOMPARE(Bytes(bench.part->memory().begin(), bench.part->memory().begin() + 128), data);
+        const QStringList successes = bench.log.lines.filter("写成功!");
+        QCOMPARE(successes.size(), 4);
+        QCOMPARE(successes.first(), QString("B 写成功! 重试次数0 写字节34"));
+        for (int i = 1; i < 4; ++i) QVERIFY2(!successes[i].startsWith("B 写成功! 重试次数0 "), qPrintable(successes[i]));
+        // Four pages, each the bus time (about 3.5 ms) and the write cycle, far below the original's 12 ms rounds.
+        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(45));
+    }
+
+    void withoutAllowanceABusyPartFailsTheNextPage() {
+        Bench bench;
+        // At 400 kHz the first status request of the next page comes while the part is still writing.
+        HidSmbus_SetSmbusConfig(bench.session.handle, 400000, 0x02, 0, 0, 0, 0, 0);
+        bench.session.settings.bitRate = 400000;
+        bench.session.accepted = bench.session.settings;
+        const core::FastTiming timing;  // no allowance: a scan's timing
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
+        const Bytes data = Noise(64);
+        QCOMPARE(core::EepromWrite(engine, 0xA0, k24C256, 0, data.data(), 64), core::Outcome::Failed);
+        QVERIFY2(bench.log.lines.last().startsWith("R 写失败! 重试次数"), qPrintable(bench.log.lines.last()));
+        QVERIFY(bench.log.lines.last().endsWith("设备忙 - 地址未确认"));
+    }
+
+    void absentSlaveFailsAtOnceWithoutAskingForData() {
+        Bench bench;
+        const core::FastTiming timing;
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
+        std::uint8_t byte = 0;
+        const Clock::time_point begun = Clock::now();
+        QCOMPARE(core::GenericRead(engine, 0xB0, {}, &byte, 1), core::Outcome::Failed);
+        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(100));  // not the library's 1 s wait for data
+        QCOMPARE(bench.log.lines.size(), 2);
+        QCOMPARE(bench.log.lines[0], QString("B 正在执行读..."));
+        QVERIFY(bench.log.lines[1].startsWith("R 读失败! 重试次数"));
+        QVERIFY(bench.log.lines[1].endsWith("读字节0设备忙 - 地址未确认"));
+    }
+
+    void transferThatNeverEndsIsGivenUpWithinItsBound_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("write: polls until the bound") << true << "R 传输超时!";
+        // A streamed read asks for the data at once; the library's wait for a response ends it.
+        QTest::newRow("read: no data arrives") << false << "R 无法取得数据! 读超时";
+    }
+    void transferThatNeverEndsIsGivenUpWithinItsBound() {
+        QFETCH(bool, write);
+        QFETCH(QString, line);
+        Bench bench;
+        const core::FastTiming timing(core::FastTiming::kEepromWriteCycle);
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
+        bench.adapter->stallTransfers(true);
+        Bytes data = Noise(4);
+        const Clock::time_point begun = Clock::now();
+        const core::Outcome outcome = write ? engine.Write(0xA0, data.data(), 4) : engine.Read(0xA0, data.data(), 4, 0, nullptr);
+        QCOMPARE(outcome, core::Outcome::Failed);
+        QCOMPARE(bench.log.lines.last(), line);
+        // The bound with no bridge time-out: the bridge's 1000 ms maximum, the bus time and 500 ms.
+        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(3000));
+    }
+};
+
+QTEST_GUILESS_MAIN(FastTimingTest)
+#include "test_fast_timing.moc"

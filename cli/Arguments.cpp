@@ -23,6 +23,8 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
                    "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin");
+    app.add_option("--sim-stuck-byte", a.simStuckBytes,
+                   "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)");
     app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok)");
 }
 

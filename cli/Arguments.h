@@ -22,6 +22,7 @@ struct Arguments {
     bool quiet = false;
     bool sim = false;
     std::vector<std::string> simDevices;
+    std::vector<std::string> simStuckBytes;
     std::string tracePath;
 
     // scan

@@ -191,6 +191,15 @@ bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
         error = "--trace: only with --sim (a real bus cannot be traced from here)";
         return false;
     }
+    if (!a.sim && !a.simStuckBytes.empty()) {
+        error = "--sim-stuck-byte: only with --sim";
+        return false;
+    }
+    for (const std::string& text : a.simStuckBytes) {
+        const auto fault = sim::parseSimStuckByte(text, error);
+        if (!fault) return false;
+        job.simStuckBytes.push_back(*fault);
+    }
     for (const std::string& text : a.simDevices) {
         const auto spec = sim::parseSimDeviceSpec(text, error);
         if (!spec) return false;

@@ -28,6 +28,7 @@ struct Job {
     bool quiet = false;
     bool sim = false;
     std::vector<sim::SimDeviceSpec> simDevices;  // empty with --sim: the demo's bus
+    std::vector<sim::SimStuckByte> simStuckBytes;
     std::string tracePath;
 
     // scan: 7-bit addresses

@@ -112,6 +112,44 @@ std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::st
     return spec;
 }
 
+std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::string& error) {
+    const auto fail = [&](const std::string& why) {
+        error = "--sim-stuck-byte " + text + ": " + why;
+        return std::nullopt;
+    };
+    const auto colon = text.find(':');
+    const auto equals = text.find('=', colon == std::string::npos ? 0 : colon);
+    if (colon == std::string::npos || equals == std::string::npos) return fail("expected SLAVE:ADDRESS=VALUE, such as 0xA0:0x0105=00");
+    const auto number = [](std::string digits, unsigned long long max, unsigned long long& value) {
+        if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
+        if (digits.empty() || digits.size() > 8) return false;
+        for (const char c : digits)
+            if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+        value = std::stoull(digits, nullptr, 16);
+        return value <= max;
+    };
+    unsigned long long slave = 0, address = 0, value = 0;
+    if (!number(text.substr(0, colon), 0xFE, slave) || (slave & 1)) return fail("the slave is not an even hex byte");
+    if (!number(text.substr(colon + 1, equals - colon - 1), 0xFFFFFFFF, address)) return fail("the address is not hex");
+    if (!number(text.substr(equals + 1), 0xFF, value)) return fail("the value is not a hex byte");
+    return SimStuckByte{std::uint8_t(slave), std::uint32_t(address), std::uint8_t(value), text};
+}
+
+bool SimBusDevices::addStuckByte(const SimStuckByte& fault, std::string& error) {
+    for (const auto& slave : slaves_) {
+        auto eeprom = std::dynamic_pointer_cast<SimEeprom>(slave);
+        if (!eeprom || !eeprom->answersTo(fault.slave)) continue;
+        if (fault.address >= eeprom->memory().size()) {
+            error = "--sim-stuck-byte " + fault.text + ": the part has " + std::to_string(eeprom->memory().size()) + " bytes";
+            return false;
+        }
+        eeprom->setStuckByte(fault.address, fault.value);
+        return true;
+    }
+    error = "--sim-stuck-byte " + fault.text + ": no simulated EEPROM at " + hexByte(fault.slave);
+    return false;
+}
+
 bool SimBusDevices::build(const std::vector<SimDeviceSpec>& specs, std::string& error) {
     slaves_.clear();
     images_.clear();

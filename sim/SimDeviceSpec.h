@@ -42,6 +42,16 @@ int eepromTypeOfName(const std::string& name);
 // The spec of one text, or nothing with a one-line reason in `error`.
 std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::string& error);
 
+// A fault of a simulated EEPROM, SLAVE:ADDRESS=VALUE in hex (0xA0:0x0105=00): the cell at ADDRESS of the
+// part at SLAVE is worn out and keeps VALUE whatever is written; a verify after a write finds it.
+struct SimStuckByte {
+    std::uint8_t slave = 0;
+    std::uint32_t address = 0;
+    std::uint8_t value = 0;
+    std::string text;
+};
+std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::string& error);
+
 // The devices of a set of specs, made and filled from their image files, ready to be put on a bus; and the
 // images written back at the end.
 class SimBusDevices {
@@ -50,6 +60,9 @@ public:
     // device, or two devices answer the same address.
     bool build(const std::vector<SimDeviceSpec>& specs, std::string& error);
     void addTo(SimAdapter& adapter) const;
+    // false, with a one-line reason, when no EEPROM of these devices answers the fault's slave address
+    // or the address is beyond the part.
+    bool addStuckByte(const SimStuckByte& fault, std::string& error);
     const std::vector<std::shared_ptr<SimSlave>>& slaves() const { return slaves_; }
     // Writes every device that has an image file back to it; false, naming the first file that failed.
     bool saveImages(std::string& error) const;

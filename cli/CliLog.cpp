@@ -1,0 +1,24 @@
+#include "cli/CliLog.h"
+
+#include <QDateTime>
+
+#include "platform/CodePage.h"
+#include "platform/LogTime.h"
+
+namespace cli {
+
+bool CliLog::open(const std::string& path) {
+    if (path.empty()) return true;
+    m_file.setFileName(QString::fromStdString(path));
+    return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
+}
+
+void CliLog::AddLog(const std::string& text, TColor color) {
+    if (color == clRed) m_lastError = text;
+    if (!m_file.isOpen()) return;
+    const QString line = platform::LogLinePrefix(QDateTime::currentDateTime()) + QString::fromStdString(text);
+    m_file.write(platform::toAnsi(line) + '\n');
+    m_file.flush();
+}
+
+}  // namespace cli

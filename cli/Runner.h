@@ -1,0 +1,23 @@
+// Carries out a checked Job: the adapter opened (a real one through hidapi, or the simulated one with the
+// job's devices), the command run on the bus core, its output written; returns the exit status. Every
+// error is one line on `err`.
+#pragma once
+
+#include <cstdio>
+
+#include "cli/Job.h"
+
+namespace cli {
+
+struct Streams {
+    std::FILE* out = stdout;  // data and listings
+    std::FILE* err = stderr;  // errors, summaries, the progress bar
+};
+
+int runJob(const Job& job, const Streams& streams);
+
+// Ctrl-C (SIGINT) cancels the command at its next request or status poll, so that it ends cleanly (a
+// simulated part's image still written back).
+void cancelOnInterrupt();
+
+}  // namespace cli

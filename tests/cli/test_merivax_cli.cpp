@@ -1,0 +1,285 @@
+// merivax-cli run as a user runs it, on the simulated adapter: every subcommand's output, files and exit
+// status; every kind of bad input with its one line, exit 2 and nothing on the bus (the bus trace and the
+// part's image, both made once the bus starts, never appear); a verify that finds a worn-out cell.
+#include <QtTest>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <unistd.h>
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList& arguments, const QString& folder, const QStringList& asUser = {}) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    if (asUser.isEmpty()) process.start(QStringLiteral(MERIVAX_CLI), arguments);
+    else process.start(asUser.first(), asUser.mid(1) + QStringList{QStringLiteral(MERIVAX_CLI)} + arguments);
+    if (!process.waitForFinished(60000)) return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray noise(int count) {
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i) bytes[i] = char((i * 37 + 11) ^ (i >> 8));
+    return bytes;
+}
+
+const QString kGrid = QStringLiteral(
+    "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n"
+    "00:                         -- -- -- -- -- -- -- --\n"
+    "10: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+    "20: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+    "30: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+    "40: -- -- -- -- -- -- -- -- 48 -- -- -- -- -- -- --\n"
+    "50: 50 51 -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+    "60: -- -- -- -- -- -- -- -- -- -- -- -- -- -- -- --\n"
+    "70: -- -- -- -- -- -- -- --                        \n");
+
+}  // namespace
+
+class MerivaxCliTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void subcommandsOnTheDemoBus_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("list") << QStringList{"list"} << "0\tMXSIM0001\thid#vid_10c4&pid_ea90#sim1\tMERIVAX USB-I2C Adapter\n";
+        // The demo bus: a 24C04 at 0xA0 (two blocks: 0x50, 0x51) and a register device at 0x90 (0x48).
+        QTest::newRow("scan") << QStringList{"scan"} << kGrid;
+        QTest::newRow("scan of a range") << QStringList{"scan", "--range", "0x48-0x50"}
+                                         << QString("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n"
+                                                    "00:                                                \n"
+                                                    "10:                                                \n"
+                                                    "20:                                                \n"
+                                                    "30:                                                \n"
+                                                    "40:                         48 -- -- -- -- -- -- --\n"
+                                                    "50: 50                                             \n"
+                                                    "60:                                                \n"
+                                                    "70:                                                \n");
+        QTest::newRow("read") << QStringList{"read", "0x90", "8"} << "0000: 4d 58 01 19 80 00 5a a5                            MX....Z.\n";
+        QTest::newRow("read after a register address") << QStringList{"read", "90", "3", "--param", "02"}
+                                                       << "0000: 01 19 80                                           ...\n";
+        QTest::newRow("eeprom read, hex dump at the part's addresses")
+            << QStringList{"eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4"}
+            << "0100:                                           fa fb                  ..\n"
+               "0110: fc fd                                              ..\n";
+        QTest::newRow("gpio as it is") << QStringList{"gpio"} << "pin 5: input, high\n";
+        QTest::newRow("gpio set") << QStringList{"gpio", "--dir", "out", "--level", "low"} << "pin 5: output, low\n";
+        QTest::newRow("clock on") << QStringList{"clock", "--on", "--divider", "04"} << "clock output: on, divider 04 (6 MHz)\n";
+        QTest::newRow("clock at 48 MHz") << QStringList{"clock", "--on", "--divider", "00"} << "clock output: on, divider 00 (48 MHz)\n";
+        QTest::newRow("--timing original reads the same")
+            << QStringList{"--timing", "original", "read", "0x90", "2"} << "0000: 4d 58                                              MX\n";
+    }
+    void subcommandsOnTheDemoBus() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        const Run run = runCli(QStringList{"--sim", "--quiet"} + arguments, dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, out);
+    }
+
+    void oneRunWritesAPartTheNextReadsIt_data() {
+        QTest::addColumn<QString>("input");   // file given to the write
+        QTest::addColumn<QString>("output");  // file the read writes
+        QTest::newRow("raw files") << "data.bin" << "back.bin";
+        QTest::newRow("Intel HEX files") << "data.hex" << "back.hex";
+    }
+    void oneRunWritesAPartTheNextReadsIt() {
+        QFETCH(QString, input);
+        QFETCH(QString, output);
+        QTemporaryDir dir;
+        const QByteArray data = noise(1000);
+        writeFile(dir.filePath("data.bin"), data);
+        if (input.endsWith(".hex")) {
+            // Made by the tool itself from the raw file: a read of a part that holds it.
+            writeFile(dir.filePath("seed.bin"), QByteArray(0x300, '\xff') + data + QByteArray(32768 - 0x300 - 1000, '\xff'));
+            const Run made = runCli({"--sim", "--sim-device", "24C256@0xA0=seed.bin", "eeprom", "read", "--type", "24C256",
+                                     "--start", "0x0300", "--count", "1000", "-o", "data.hex"},
+                                    dir.path());
+            QCOMPARE(made.exitCode, 0);
+            QVERIFY(readFile(dir.filePath("data.hex")).startsWith(":10030000"));  // the records carry 0x0300 on
+        }
+        const QString device = "24C256@0xA0=part.bin";
+        const QStringList start = input.endsWith(".hex") ? QStringList{} : QStringList{"--start", "300"};
+        const Run write = runCli(QStringList{"--sim", "--sim-device", device, "eeprom", "write", "--type", "24C256", "-i", input} +
+                                     start + QStringList{"--verify"},
+                                 dir.path());
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(write.out, QString());
+        QVERIFY2(write.err.contains("wrote 1000 bytes to 24C256@0xA0 from 0x0300"), qPrintable(write.err));
+        QVERIFY(write.err.contains("verified 1000 bytes"));
+        const QByteArray image = readFile(dir.filePath("part.bin"));
+        QCOMPARE(image.size(), 32768);
+        QCOMPARE(image.mid(0x300, 1000), data);
+
+        const Run read = runCli({"--sim", "--sim-device", device, "eeprom", "read", "--type", "24C256", "--start", "0x300",
+                                 "--count", "1000", "-o", output},
+                                dir.path());
+        QCOMPARE(read.exitCode, 0);
+        if (output.endsWith(".bin")) QCOMPARE(readFile(dir.filePath(output)), data);
+        else QCOMPARE(readFile(dir.filePath(output)), readFile(dir.filePath("data.hex")));
+
+        const Run verify = runCli(QStringList{"--sim", "--sim-device", device, "eeprom", "verify", "--type", "24C256", "-i", input} + start,
+                                  dir.path());
+        QCOMPARE(verify.exitCode, 0);
+    }
+
+    void genericWriteReachesTheRegisters() {
+        QTemporaryDir dir;
+        const Run write = runCli({"--sim", "--sim-device", "REG@0x90=reg.bin", "write", "0x90", "--param", "10", "aabb", "0xcc"}, dir.path());
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(write.err, QString("wrote 3 bytes to 0x90\n"));
+        QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 3), QByteArray("\xaa\xbb\xcc"));
+        const Run read = runCli({"--sim", "--quiet", "--sim-device", "REG@0x90=reg.bin", "read", "0x90", "3", "--param", "10"}, dir.path());
+        QCOMPARE(read.out, QString("0000: aa bb cc                                           ...\n"));
+    }
+
+    void verifyFindsAWornOutCell() {
+        // The cell at 0x0123 keeps 0x00; the write succeeds, the read back shows the difference.
+        QTemporaryDir dir;
+        const QByteArray data = noise(100);
+        writeFile(dir.filePath("data.bin"), data);
+        const Run run = runCli({"--sim", "--sim-device", "24C16@0xA0", "--sim-stuck-byte", "0xA0:0x0123=00", "eeprom", "write",
+                                "--type", "24C16", "--start", "0x100", "-i", "data.bin", "--verify"},
+                               dir.path());
+        QCOMPARE(run.exitCode, 1);
+        const QStringList lines = run.err.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);  // the write's summary, then the one error line
+        const QString written = QString("%1").arg(std::uint8_t(data[35]), 2, 16, QLatin1Char('0')).toUpper();
+        QCOMPARE(lines.last(), "merivax-cli: verify: 1 of 100 bytes differ; the first at 0x0123 (offset 35): expected 0x" + written +
+                                   ", read 0x00");
+    }
+
+    void busFailureSaysWhichAddress() {
+        QTemporaryDir dir;
+        const Run run = runCli({"--sim", "read", "0xB0", "1"}, dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.startsWith("merivax-cli: read: slave 0xB0 did not acknowledge ("), qPrintable(run.err));
+        QCOMPARE(run.err.count('\n'), 1);
+        // A 24C04 read from its second block, which a 24C02 does not have: the request goes to 0xA2.
+        const Run eeprom = runCli({"--sim", "--sim-device", "24C02@0xA0", "eeprom", "read", "--type", "24C04", "--start", "0x100",
+                                   "--count", "16", "--quiet"},
+                                  dir.path());
+        QCOMPARE(eeprom.exitCode, 1);
+        QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0xA2 did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
+    }
+
+    void badInputStopsBeforeTheBus_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        const QStringList part{"eeprom", "read", "--type", "24C02"};
+        QTest::newRow("bad hex") << QStringList{"write", "0xA0", "00", "1z"} << "HEX: '1z' is not hex: 'z' at character 2";
+        QTest::newRow("bad hex parameter") << QStringList{"read", "0x90", "2", "--param", "0x0G"} << "--param: '0x0G' is not hex: 'G' at character 4";
+        QTest::newRow("odd digits") << QStringList{"write", "0xA0", "001"} << "HEX: '001' has an odd number of hex digits (3)";
+        QTest::newRow("odd address") << QStringList{"read", "0x51", "1"} << "ADDR: 0x51 is odd; give the 8-bit form (0x50 for the 7-bit 0x28)";
+        QTest::newRow("reserved address") << QStringList{"read", "0xF0", "1"} << "ADDR: 0xF0 is reserved on I2C (use 0x10 to 0xEE)";
+        QTest::newRow("read count over 512") << QStringList{"read", "0x90", "513"} << "COUNT: 513 is out of range (1 to 512)";
+        QTest::newRow("count over the part") << part + QStringList{"--start", "0xF0", "--count", "17"}
+                                             << "--count: 17 bytes from 0x00F0 run past the end of the 24C02 (256 bytes)";
+        QTest::newRow("start past the part") << part + QStringList{"--start", "100"} << "--start: 0x0100, past the end of the 24C02 (256 bytes)";
+        QTest::newRow("unknown type") << QStringList{"eeprom", "read", "--type", "24C03"} << "--type: unknown type '24C03' (24C01 .. 24C4096)";
+        QTest::newRow("block bits in --addr") << QStringList{"eeprom", "read", "--type", "24C16", "--addr", "0xA2"}
+                                              << "--addr: a 24C16 takes address bits 0x0E for its memory blocks; give an address with them clear, such as 0xA0";
+        QTest::newRow("missing file") << QStringList{"eeprom", "write", "--type", "24C02", "-i", "none.bin"}
+                                      << "none.bin: cannot be read (No such file or directory)";
+        QTest::newRow("file larger than the part") << QStringList{"eeprom", "write", "--type", "24C01", "-i", "big.bin"}
+                                                   << "big.bin: 200 bytes from 0x0000 run past the end of the 24C01 (128 bytes)";
+        QTest::newRow("unwritable output") << part + QStringList{"-o", "no/such/folder/x.bin"}
+                                           << "-o no/such/folder/x.bin: cannot be made (No such file or directory)";
+        QTest::newRow("speed out of range") << QStringList{"--speed", "1000", "scan"} << "--speed: 1000 is out of range (1 to 400)";
+        QTest::newRow("speed not a number") << QStringList{"--speed", "1OO", "scan"} << "--speed: '1OO' is not a decimal number ('O' at character 2)";
+        QTest::newRow("unknown timing") << QStringList{"--timing", "turbo", "scan"} << "--timing: 'turbo' is neither fast nor original";
+        QTest::newRow("both data and file") << QStringList{"write", "0xA0", "00", "-i", "big.bin"} << "give the data as HEX bytes or with -i FILE, not both";
+        QTest::newRow("no data") << QStringList{"write", "0xA0"} << "no data to write: give HEX bytes, -i FILE or --param";
+        QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0xA1", "scan"}
+                                    << "--sim-device 24C02@0xA1: the address 0xA1 is odd; give the 8-bit form (0xA0 for the 7-bit 0x50)";
+        QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "The following argument was not expected: --fast (see --help)";
+    }
+    void badInputStopsBeforeTheBus() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("big.bin"), QByteArray(200, 'x'));
+        // The trace and the image are made as soon as the bus starts: neither may appear.
+        const bool ownDevice = arguments.contains("--sim-device");
+        const QStringList bus = ownDevice ? QStringList{"--sim", "--trace", "bus.vcd"}
+                                          : QStringList{"--sim", "--trace", "bus.vcd", "--sim-device", "24C16@0xA0=part.bin",
+                                                        "--sim-device", "REG@0x90"};
+        const Run run = runCli(bus + arguments, dir.path());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QCOMPARE(run.err, "merivax-cli: " + error + "\n");
+        QVERIFY(!QFile::exists(dir.filePath("bus.vcd")));
+        QVERIFY(!QFile::exists(dir.filePath("part.bin")));
+    }
+
+    void outputThatAUserCannotWriteIsRefused() {
+        // As a user who is not root: a folder of root's where others cannot write.
+        if (geteuid() != 0) QSKIP("needs root to run the tool as nobody");
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                              QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup);
+        const Run run = runCli({"--sim", "eeprom", "read", "--type", "24C02", "-o", dir.filePath("x.bin")}, "/",
+                               {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, "merivax-cli: -o " + dir.filePath("x.bin") + ": cannot be made (Permission denied)\n");
+    }
+
+    void helpOfEachSubcommand_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("tool") << QStringList{"--help"} << "Usage: merivax-cli";
+        QTest::newRow("scan") << QStringList{"scan", "--help"} << "Usage: scan";
+        QTest::newRow("eeprom write") << QStringList{"eeprom", "write", "--help"} << "Usage: write";
+        QTest::newRow("gpio") << QStringList{"gpio", "--help"} << "Usage: gpio";
+    }
+    void helpOfEachSubcommand() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, usage);
+        QTemporaryDir dir;
+        const Run run = runCli(arguments, dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.out.contains(usage), qPrintable(run.out));
+    }
+
+    void logAndTraceFiles() {
+        QTemporaryDir dir;
+        const Run run = runCli({"--sim", "--quiet", "--log", "run.log", "--trace", "bus.vcd", "read", "0x90", "2"}, dir.path());
+        QCOMPARE(run.exitCode, 0);
+        // The window's lines, each after its date and time stamp.
+        const QStringList lines = QString::fromUtf8(readFile(dir.filePath("run.log"))).split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        const QStringList texts{u"正在执行读..."_qs, u"读取2字节"_qs, u"读完成! 重试次数0 读字节2"_qs, u"成功读入2字节!"_qs};
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(lines[i].endsWith("  " + texts[i]), qPrintable(lines[i]));
+            QVERIFY(lines[i].front().isDigit());
+        }
+        QVERIFY(readFile(dir.filePath("bus.vcd")).startsWith("$version"));
+        QVERIFY(readFile(dir.filePath("bus.vcd")).contains("$var wire 1 ! SCL $end"));
+    }
+};
+
+QTEST_GUILESS_MAIN(MerivaxCliTest)
+#include "test_merivax_cli.moc"

@@ -82,7 +82,9 @@ Outcome TransferEngine::PollUntilSettled(std::optional<std::uint8_t> busyDetail,
             m_session.handle, &settled.status0, &settled.status1, &settled.retries, &settled.bytesRead);
         const Clock::duration elapsed = Clock::now() - started;
         const bool busy = responseStatus == HID_SMBUS_SUCCESS && settled.status0 == HID_SMBUS_S0_BUSY;
-        const bool inProgress = busy && busyDetail && settled.status1 == *busyDetail;
+        const bool inProgress = busy && busyDetail &&
+                                (settled.status1 == *busyDetail ||
+                                 (m_timing.WaitsThroughAcknowledge() && settled.status1 == HID_SMBUS_S1_BUSY_ADDRESS_ACKED));
         const bool partBusy = busy && settled.status1 == HID_SMBUS_S1_BUSY_ADDRESS_NACKED && elapsed < allowance;
         if (inProgress || partBusy) {
             if (elapsed < limit) continue;

@@ -35,6 +35,10 @@ public:
     // Whether a read's data is asked for as soon as the slave has acknowledged and taken as it arrives,
     // instead of after the bridge reports the whole read complete.
     virtual bool StreamsReadData() const { return false; }
+    // Whether busy with the address acknowledged (the moment between the address and the first data bit,
+    // which a poll that follows the part closely can meet) is waited through like the transfer in
+    // progress; the window's engine takes it as a failure.
+    virtual bool WaitsThroughAcknowledge() const { return false; }
 };
 
 // The program's own rhythm: every status request 10 ms after the request or the previous answer.
@@ -65,6 +69,7 @@ public:
     std::chrono::microseconds ExpectedTransferTime(std::uint64_t busBits, std::uint32_t bitRateHz) const override;
     std::chrono::microseconds UnacknowledgedAllowance() const override { return m_allowance; }
     bool StreamsReadData() const override { return true; }
+    bool WaitsThroughAcknowledge() const override { return true; }
 
 private:
     std::chrono::microseconds m_allowance;

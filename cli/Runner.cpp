@@ -170,10 +170,12 @@ bool openAdapter(const Job& job, core::AdapterSession& session, std::string& err
 }
 
 // The one line of a command that failed on the bus: what, where, and the bridge's own words.
-std::string busFailure(const std::string& what, const CliLog& log, std::uint8_t slave, const std::string& where) {
+std::string busFailure(const std::string& what, core::Outcome outcome, const CliLog& log, std::uint8_t slave,
+                       const std::string& where) {
     const std::string& reason = log.lastError();
     std::string line = what + ": ";
-    if (reason.find("地址未确认") != std::string::npos) line += "slave " + hex(slave) + " did not acknowledge";
+    if (outcome == core::Outcome::Cancelled) line += "cancelled";
+    else if (reason.find("地址未确认") != std::string::npos) line += "slave " + hex(slave) + " did not acknowledge";
     else line += "failed on slave " + hex(slave);
     if (!where.empty()) line += " " + where;
     if (!reason.empty()) line += " (" + reason + ")";
@@ -250,7 +252,7 @@ int runRead(const Job& job, const Streams& streams, const core::AdapterSession& 
     std::vector<std::uint8_t> bytes(job.count);
     const auto begun = now();
     const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
-    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("read", log, job.slave, ""));
+    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("read", outcome, log, job.slave, ""));
     log.AddLog(core::ReadSummaryLine(job.count), clBlue);
     say(job, streams, "read %u bytes from %s in %.3f s", job.count, hex(job.slave).c_str(), secondsSince(begun));
     return writeOutput(job, streams, bytes, 0);
@@ -265,7 +267,7 @@ int runWrite(const Job& job, const Streams& streams, const core::AdapterSession&
         core::GenericWrite(engine, job.slave, job.param, job.data.data(), job.data.size(), chunk, sent);
     if (outcome != core::Outcome::Completed)
         return fail(streams, kExitBusFailed,
-                    busFailure("write", log, job.slave, job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
+                    busFailure("write", outcome, log, job.slave, job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
     say(job, streams, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(), hex(job.slave).c_str());
     return kExitDone;
 }
@@ -280,7 +282,7 @@ int verifyPart(const Job& job, const Streams& streams, core::TransferEngine& eng
     progress.finish();
     if (outcome != core::Outcome::Completed) {
         const std::uint32_t at = job.start + std::uint32_t(progress.done());
-        return fail(streams, kExitBusFailed, busFailure("verify", log, slaveAt(job, at), "at " + hex(at, 4)));
+        return fail(streams, kExitBusFailed, busFailure("verify", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
     }
     if (result.differingBytes != 0) {
         return fail(streams, kExitBusFailed,
@@ -307,7 +309,7 @@ int runEeprom(const Job& job, const Streams& streams, const core::AdapterSession
         progress.finish();
         if (outcome != core::Outcome::Completed) {
             const std::uint32_t at = job.start + std::uint32_t(progress.done());
-            return fail(streams, kExitBusFailed, busFailure("eeprom read", log, slaveAt(job, at), "at " + hex(at, 4)));
+            return fail(streams, kExitBusFailed, busFailure("eeprom read", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
         }
         log.AddLog(core::ReadSummaryLine(job.count), clBlue);
         const double seconds = secondsSince(begun);
@@ -323,7 +325,7 @@ int runEeprom(const Job& job, const Streams& streams, const core::AdapterSession
     progress.finish();
     if (outcome != core::Outcome::Completed) {
         const std::uint32_t at = job.start + std::uint32_t(progress.done());
-        return fail(streams, kExitBusFailed, busFailure("eeprom write", log, slaveAt(job, at), "at " + hex(at, 4)));
+        return fail(streams, kExitBusFailed, busFailure("eeprom write", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
     }
     const double seconds = secondsSince(begun);
     say(job, streams, "wrote %u bytes to %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),

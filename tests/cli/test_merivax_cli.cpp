@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -184,6 +185,31 @@ private slots:
                                   dir.path());
         QCOMPARE(eeprom.exitCode, 1);
         QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0xA2 did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
+    }
+
+    void interruptCancelsAndKeepsWhatWasWritten() {
+        // Ctrl-C in the middle of a long write: the command stops at its next request, says where, and the
+        // part's image holds the pages written so far.
+        QTemporaryDir dir;
+        const QByteArray data = noise(32768);
+        writeFile(dir.filePath("data.bin"), data);
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--sim-device", "24C256@0xA0=part.bin", "eeprom",
+                                                    "write", "--type", "24C256", "-i", "data.bin"});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(400);
+        ::kill(pid_t(process.processId()), SIGINT);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 1);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith("merivax-cli: eeprom write: cancelled at 0x"), qPrintable(err));
+        QCOMPARE(err.count('\n'), 1);
+        const int at = err.mid(err.indexOf("at 0x") + 5, 4).toInt(nullptr, 16);
+        QVERIFY(at > 0 && at < 32768 && at % 32 == 0);
+        const QByteArray image = readFile(dir.filePath("part.bin"));
+        QCOMPARE(image.left(at), data.left(at));
+        QCOMPARE(image.mid(at, 32), QByteArray(32, '\xff'));
     }
 
     void badInputStopsBeforeTheBus_data() {

@@ -195,10 +195,11 @@ private slots:
         writeFile(dir.filePath("data.bin"), data);
         QProcess process;
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--sim-device", "24C256@0xA0=part.bin", "eeprom",
-                                                    "write", "--type", "24C256", "-i", "data.bin"});
+        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--log", "run.log", "--sim-device", "24C256@0xA0=part.bin",
+                                                    "eeprom", "write", "--type", "24C256", "-i", "data.bin"});
         QVERIFY(process.waitForStarted());
-        QTest::qWait(400);
+        // Once a few pages are through (the log says so), as a user who sees the command under way.
+        QTRY_VERIFY_WITH_TIMEOUT(readFile(dir.filePath("run.log")).count(u8"写成功!") >= 3, 20000);
         ::kill(pid_t(process.processId()), SIGINT);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitCode(), 1);

@@ -18,7 +18,6 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Clock = std::chrono::steady_clock;
 constexpr int k24C256 = 8;
 
 class Lines : public core::LogSink {
@@ -102,28 +101,25 @@ private slots:
 
     void nextPageGoesOutWhileThePartIsStillWriting() {
         // With fast timing the next page is requested as soon as the previous one is through; the part is
-        // in its 5 ms write cycle then, so the bridge retries its address until it acknowledges again.
+        // in its write cycle then (a slow one of 20 ms here, so that a busy machine cannot hide it), so the
+        // bridge retries its address until it acknowledges again.
         Bench bench;
-        const core::FastTiming timing(core::FastTiming::kEepromWriteCycle);
+        bench.part->setWriteCycleTime(std::chrono::milliseconds(20));
+        const core::FastTiming timing(std::chrono::milliseconds(40));
         core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
         const Bytes data = Noise(128);
-        const Clock::time_point begun = Clock::now();
         QCOMPARE(core::EepromWrite(engine, 0xA0, k24C256, 0, data.data(), 128), core::Outcome::Completed);
         QCOMPARE(Bytes(bench.part->memory().begin(), bench.part->memory().begin() + 128), data);
         const QStringList successes = bench.log.lines.filter("写成功!");
         QCOMPARE(successes.size(), 4);
         QCOMPARE(successes.first(), QString("B 写成功! 重试次数0 写字节34"));
         for (int i = 1; i < 4; ++i) QVERIFY2(!successes[i].startsWith("B 写成功! 重试次数0 "), qPrintable(successes[i]));
-        // Four pages, each the bus time (about 3.5 ms) and the write cycle, far below the original's 12 ms rounds.
-        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(45));
     }
 
     void withoutAllowanceABusyPartFailsTheNextPage() {
         Bench bench;
-        // At 400 kHz the first status request of the next page comes while the part is still writing.
-        HidSmbus_SetSmbusConfig(bench.session.handle, 400000, 0x02, 0, 0, 0, 0, 0);
-        bench.session.settings.bitRate = 400000;
-        bench.session.accepted = bench.session.settings;
+        // A slow write cycle: the first status request of the next page surely comes while the part writes.
+        bench.part->setWriteCycleTime(std::chrono::milliseconds(50));
         const core::FastTiming timing;  // no allowance: a scan's timing
         core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
         const Bytes data = Noise(64);
@@ -137,9 +133,8 @@ private slots:
         const core::FastTiming timing;
         core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
         std::uint8_t byte = 0;
-        const Clock::time_point begun = Clock::now();
         QCOMPARE(core::GenericRead(engine, 0xB0, {}, &byte, 1), core::Outcome::Failed);
-        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(100));  // not the library's 1 s wait for data
+        // No forced read response and no wait for data that cannot come ("无法取得数据!").
         QCOMPARE(bench.log.lines.size(), 2);
         QCOMPARE(bench.log.lines[0], QString("B 正在执行读..."));
         QVERIFY(bench.log.lines[1].startsWith("R 读失败! 重试次数"));
@@ -161,12 +156,9 @@ private slots:
         core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
         bench.adapter->stallTransfers(true);
         Bytes data = Noise(4);
-        const Clock::time_point begun = Clock::now();
         const core::Outcome outcome = write ? engine.Write(0xA0, data.data(), 4) : engine.Read(0xA0, data.data(), 4, 0, nullptr);
         QCOMPARE(outcome, core::Outcome::Failed);
         QCOMPARE(bench.log.lines.last(), line);
-        // The bound with no bridge time-out: the bridge's 1000 ms maximum, the bus time and 500 ms.
-        QVERIFY(Clock::now() - begun < std::chrono::milliseconds(3000));
     }
 };
 

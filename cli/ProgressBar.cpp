@@ -58,26 +58,27 @@ std::string progressLine(const std::string& label, std::uint64_t doneBytes, std:
     return line;
 }
 
-ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::string label, std::uint64_t totalBytes)
+ProgressBar::ProgressBar(std::FILE* out, bool enabled, std::string label, std::uint64_t totalBytes, Clock clock)
     : out_(out),
       drawing_(enabled && out && isatty(fileno(out))),
       label_(std::move(label)),
       total_(totalBytes),
-      begin_(std::chrono::steady_clock::now()) {}
+      clock_(clock),
+      begin_(clock()) {}
 
 ProgressBar::~ProgressBar() { finish(); }
 
 void ProgressBar::update(std::uint64_t doneBytes) {
     done_ = doneBytes;
     if (!drawing_) return;
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = clock_();
     if (drawn_ && now - lastDraw_ < kRedrawInterval && doneBytes < total_) return;
     lastDraw_ = now;
     draw(doneBytes);
 }
 
 void ProgressBar::draw(std::uint64_t doneBytes) {
-    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin_).count();
+    const double elapsed = std::chrono::duration<double>(clock_() - begin_).count();
     std::fprintf(out_, "\r%s\x1b[K", progressLine(label_, doneBytes, total_, elapsed, terminalColumns(out_)).c_str());
     std::fflush(out_);
     drawn_ = true;

@@ -15,8 +15,11 @@ std::string progressLine(const std::string& label, std::uint64_t doneBytes, std:
 
 class ProgressBar {
 public:
-    // Draws on `out` only when it is a terminal and `enabled` (false for --quiet).
-    ProgressBar(std::FILE* out, bool enabled, std::string label, std::uint64_t totalBytes);
+    using Clock = std::chrono::steady_clock::time_point (*)();
+    // Draws on `out` only when it is a terminal and `enabled` (false for --quiet). `clock` gives the time
+    // the rate is taken on (the simulated adapter has one of its own).
+    ProgressBar(std::FILE* out, bool enabled, std::string label, std::uint64_t totalBytes,
+                Clock clock = &std::chrono::steady_clock::now);
     ~ProgressBar();
     ProgressBar(const ProgressBar&) = delete;
     ProgressBar& operator=(const ProgressBar&) = delete;
@@ -33,6 +36,7 @@ private:
     bool drawing_;
     std::string label_;
     std::uint64_t total_;
+    Clock clock_;
     std::chrono::steady_clock::time_point begin_;
     std::chrono::steady_clock::time_point lastDraw_{};
     std::uint64_t done_ = 0;

@@ -59,11 +59,17 @@ void say(const Job& job, const Streams& streams, const char* format, ...) {
     std::fputc('\n', streams.err);
 }
 
+// The simulated adapter accounts its USB frame waits instead of sleeping them: its own clock tells how long
+// the same exchange takes with a real adapter.
+bool g_simulatedClock = false;
+
+std::chrono::steady_clock::time_point now() { return g_simulatedClock ? sim::simNow() : std::chrono::steady_clock::now(); }
+
 // The progress sink of a long command, drawn as a bar on a terminal.
 class BarProgress : public core::ProgressSink {
 public:
     BarProgress(const Job& job, const Streams& streams, const char* label, std::uint64_t total)
-        : m_bar(streams.err, !job.quiet, label, total) {}
+        : m_bar(streams.err, !job.quiet, label, total, &now) {}
     void Progress(std::uint64_t doneBytes, std::uint64_t) override {
         m_done = doneBytes;
         m_bar.update(doneBytes);
@@ -183,12 +189,6 @@ std::string busFailure(const std::string& what, core::Outcome outcome, const Cli
 }
 
 std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + "@" + hex(job.slave); }
-
-// The simulated adapter accounts its USB frame waits instead of sleeping them: its own clock tells how long
-// the same exchange takes with a real adapter.
-bool g_simulatedClock = false;
-
-std::chrono::steady_clock::time_point now() { return g_simulatedClock ? sim::simNow() : std::chrono::steady_clock::now(); }
 
 double secondsSince(std::chrono::steady_clock::time_point begun) {
     return std::chrono::duration<double>(now() - begun).count();

@@ -20,7 +20,10 @@ struct Run {
 Run runCli(const QStringList& arguments, const QString& folder, const QStringList& asUser = {}) {
     QProcess process;
     process.setWorkingDirectory(folder);
+    // asUser: a command the tool runs under (setpriv to another user, script for a terminal); with no
+    // arguments, asUser is the whole command line.
     if (asUser.isEmpty()) process.start(QStringLiteral(MERIVAX_CLI), arguments);
+    else if (arguments.isEmpty()) process.start(asUser.first(), asUser.mid(1));
     else process.start(asUser.first(), asUser.mid(1) + QStringList{QStringLiteral(MERIVAX_CLI)} + arguments);
     if (!process.waitForFinished(60000)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
@@ -289,6 +292,33 @@ private slots:
         const Run run = runCli(arguments, dir.path());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(usage), qPrintable(run.out));
+    }
+
+    void progressBarOnlyOnATerminal_data() {
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("a pipe: no bar") << false;
+        QTest::newRow("a terminal (script's): the bar") << true;
+    }
+    void progressBarOnlyOnATerminal() {
+        QFETCH(bool, terminal);
+        QTemporaryDir dir;
+        const QStringList arguments{"--sim", "--sim-device", "24C64@0xA0", "eeprom", "read", "--type", "24C64", "-o", "x.bin"};
+        QString err;
+        if (terminal) {
+            QString line = QStringLiteral(MERIVAX_CLI);
+            for (const QString& argument : arguments) line += ' ' + argument;
+            // script gives the command a terminal and copies what it writes there to standard output.
+            const Run run = runCli({}, dir.path(), {"script", "-q", "-e", "-c", line, "/dev/null"});
+            QCOMPARE(run.exitCode, 0);
+            err = run.out;
+        } else {
+            const Run run = runCli(arguments, dir.path());
+            QCOMPARE(run.exitCode, 0);
+            err = run.err;
+        }
+        QCOMPARE(err.contains("\rread [########################################]  100%"), terminal);
+        QCOMPARE(err.contains('\r'), terminal);
+        QVERIFY2(err.contains("read 8192 bytes of 24C64@0xA0 from 0x0000 in "), qPrintable(err));
     }
 
     void logAndTraceFiles() {

@@ -13,23 +13,25 @@ constexpr const char* kNumbers =
     "Slave addresses are in 8-bit form (0xA0 is the 7-bit 0x50).";
 
 void addGlobalOptions(CLI::App& app, Arguments& a) {
-    app.add_option("--adapter", a.adapter, "Adapter to use: its serial string or its index in `list` (default 0)");
-    app.add_option("--speed", a.speedKhz, "Bus bit rate in kHz, 1 to 400 (default 100)");
-    app.add_option("--timeout", a.timeoutMs, "Bridge read and write time-out in ms, 0 to 1000 (0 = none, default)");
-    app.add_option("--retries", a.retries, "Address retries of the bridge, 0 to 1000 (0 = until the time-out, default)");
-    app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls");
-    app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE");
+    app.add_option("--adapter", a.adapter, "Adapter to use: its serial string or its index in `list` (default 0)")->type_name("SERIAL|INDEX");
+    app.add_option("--speed", a.speedKhz, "Bus bit rate in kHz, 1 to 400 (default 100)")->type_name("KHZ");
+    app.add_option("--timeout", a.timeoutMs, "Bridge read and write time-out in ms, 0 to 1000 (0 = none, default)")->type_name("MS");
+    app.add_option("--retries", a.retries, "Address retries of the bridge, 0 to 1000 (0 = until the time-out, default)")->type_name("N");
+    app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls")->type_name("fast|original");
+    app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE")->type_name("FILE");
     app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
-                   "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin");
+                   "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin")
+        ->type_name("SPEC");
     app.add_option("--sim-stuck-byte", a.simStuckBytes,
-                   "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)");
-    app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok)");
+                   "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)")
+        ->type_name("FAULT");
+    app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok)")->type_name("FILE.vcd");
 }
 
 CLI::App* addFileOut(CLI::App* command, Arguments& a) {
-    command->add_option("-o,--output", a.outputPath, "Write the data to FILE (raw, or Intel HEX for *.hex) instead of a hex dump");
+    command->add_option("-o,--output", a.outputPath, "Write the data to FILE (raw, or Intel HEX for *.hex) instead of a hex dump")->type_name("FILE");
     return command;
 }
 
@@ -39,52 +41,53 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     CLI::App app{std::string("merivax-cli: the MERIVAX USB-to-I2C adapter from the command line.\n") + kNumbers,
                  "merivax-cli"};
     app.fallthrough();
+    app.footer("Global options go before or after the subcommand; `merivax-cli SUBCOMMAND --help` tells its own.");
     app.require_subcommand(1);
     addGlobalOptions(app, a);
 
     CLI::App* list = app.add_subcommand("list", "The adapters present: index, serial, path, product");
     CLI::App* scan = app.add_subcommand("scan", "Probe the 7-bit addresses 0x08 to 0x77 and print the i2cdetect grid");
-    scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77");
+    scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77")->type_name("FIRST-LAST");
 
     CLI::App* read = app.add_subcommand("read", "Read COUNT (1 to 512) bytes from the slave ADDR");
-    read->add_option("ADDR", a.slave, "Slave address, 8-bit form")->required();
-    read->add_option("COUNT", a.count, "Bytes to read")->required();
-    read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16");
+    read->add_option("ADDR", a.slave, "Slave address, 8-bit form")->type_name("ADDR")->required();
+    read->add_option("COUNT", a.count, "Bytes to read")->type_name("COUNT")->required();
+    read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16")->type_name("HEX");
     addFileOut(read, a);
 
     CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR, in frames of up to 61 bytes");
-    write->add_option("ADDR", a.slave, "Slave address, 8-bit form")->required();
-    write->add_option("HEX", a.hexData, "Data bytes in hex");
-    write->add_option("--param", a.param, "Bytes put in front of every frame, up to 60");
-    write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)");
+    write->add_option("ADDR", a.slave, "Slave address, 8-bit form")->type_name("ADDR")->required();
+    write->add_option("HEX", a.hexData, "Data bytes in hex")->type_name("HEX");
+    write->add_option("--param", a.param, "Bytes put in front of every frame, up to 60")->type_name("HEX");
+    write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)")->type_name("FILE");
 
     CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify a 24Cxx EEPROM");
     eeprom->require_subcommand(1);
     const auto addPart = [&a](CLI::App* command) {
-        command->add_option("--type", a.type, "24C01 .. 24C4096")->required();
-        command->add_option("--addr", a.eepromAddress, "The part's slave address, 8-bit form (default 0xA0)");
-        command->add_option("--start", a.start, "First memory address (default 0)");
-        command->add_option("--count", a.count, "Bytes (default: to the end of the part, or the file's size)");
+        command->add_option("--type", a.type, "24C01 .. 24C4096")->type_name("TYPE")->required();
+        command->add_option("--addr", a.eepromAddress, "The part's slave address, 8-bit form (default 0xA0)")->type_name("ADDR");
+        command->add_option("--start", a.start, "First memory address (default 0)")->type_name("HEX");
+        command->add_option("--count", a.count, "Bytes (default: to the end of the part, or the file's size)")->type_name("N");
     };
     CLI::App* eepromRead = eeprom->add_subcommand("read", "Read the part into a file or as a hex dump");
     addPart(eepromRead);
     addFileOut(eepromRead, a);
     CLI::App* eepromWrite = eeprom->add_subcommand("write", "Write a file (or hex bytes) into the part");
     addPart(eepromWrite);
-    eepromWrite->add_option("HEX", a.hexData, "Data bytes in hex, instead of -i");
-    eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (raw, or Intel HEX for *.hex)");
+    eepromWrite->add_option("HEX", a.hexData, "Data bytes in hex, instead of -i")->type_name("HEX");
+    eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (raw, or Intel HEX for *.hex)")->type_name("FILE");
     eepromWrite->add_flag("--verify", a.verifyAfterWrite, "Read back what was written and compare");
     CLI::App* eepromVerify = eeprom->add_subcommand("verify", "Compare the part with a file");
     addPart(eepromVerify);
-    eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (raw, or Intel HEX for *.hex)")->required();
+    eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (raw, or Intel HEX for *.hex)")->type_name("FILE")->required();
 
     CLI::App* gpio = app.add_subcommand("gpio", "Pin 5: show it, or set its direction and level");
-    gpio->add_option("--dir", a.direction, "in or out");
-    gpio->add_option("--level", a.level, "high or low (an output only)");
+    gpio->add_option("--dir", a.direction, "in or out")->type_name("in|out");
+    gpio->add_option("--level", a.level, "high or low (an output only)")->type_name("high|low");
     CLI::App* clock = app.add_subcommand("clock", "The clock output: show it, or switch it and set its divider");
     clock->add_flag("--on", a.clockOn, "Clock output on");
     clock->add_flag("--off", a.clockOff, "Clock output off");
-    clock->add_option("--divider", a.divider, "Divider, one hex byte: 48 MHz / (2 x divider), 00 = 48 MHz");
+    clock->add_option("--divider", a.divider, "Divider, one hex byte: 48 MHz / (2 x divider), 00 = 48 MHz")->type_name("HEX");
 
     ParseOutcome outcome;
     try {

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/DataFiles.h"
+#include "core/EepromPlan.h"
 
 namespace cli {
 namespace {
@@ -36,18 +37,14 @@ std::uint8_t blockBitsOfType(int type) {
     return static_cast<std::uint8_t>(((1u << blockBits) - 1u) << 1);
 }
 
-constexpr const char* kTypeNames[] = {"24C01",  "24C02",  "24C04",   "24C08",   "24C16",  "24C32",  "24C64",
-                                      "24C128", "24C256", "24C512",  "24C1024", "24C2048", "24C4096"};
-constexpr int kTypeCount = 13;
-
 int typeOfName(const std::string& name) {
-    for (int type = 0; type < kTypeCount; ++type)
-        if (lower(name) == lower(kTypeNames[type])) return type;
+    for (int type = 0; type < eeprom::kTypeCount; ++type)
+        if (lower(name) == lower(eeprom::TypeName(type))) return type;
     return -1;
 }
 
 std::string partText(int type) {
-    return std::string(kTypeNames[type]) + " (" + std::to_string(eepromBytes(type)) + " bytes)";
+    return std::string(eeprom::TypeName(type)) + " (" + std::to_string(eepromBytes(type)) + " bytes)";
 }
 
 }  // namespace
@@ -252,7 +249,7 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
     }
     const std::uint8_t blockBits = blockBitsOfType(job.eepromType);
     if (job.slave & blockBits) {
-        error = "--addr: a " + std::string(kTypeNames[job.eepromType]) + " takes address bits " + hexText(blockBits) +
+        error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hexText(blockBits) +
                 " for its memory blocks; give an address with them clear, such as " +
                 hexText(job.slave & static_cast<std::uint8_t>(~blockBits));
         return false;

@@ -1,0 +1,201 @@
+#include "cli/BusCommands.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "adapter/HidSmbus.h"
+#include "cli/DataFiles.h"
+#include "cli/ExitCodes.h"
+#include "cli/HexDump.h"
+#include "cli/ProgressBar.h"
+#include "core/BusScan.h"
+#include "core/CommandProgress.h"
+#include "core/EepromCommands.h"
+#include "core/EepromPlan.h"
+#include "core/EepromVerify.h"
+#include "core/GenericCommands.h"
+#include "core/TransferEngine.h"
+
+namespace cli {
+namespace {
+
+// The progress sink of a long command, drawn as a bar on a terminal.
+class BarProgress : public core::ProgressSink {
+public:
+    BarProgress(const CommandContext& c, const char* label, std::uint64_t total)
+        : m_bar(c.streams.err, !c.job.quiet, label, total, &now) {}
+    void Progress(std::uint64_t doneBytes, std::uint64_t) override {
+        m_done = doneBytes;
+        m_bar.update(doneBytes);
+    }
+    std::uint64_t done() const { return m_done; }
+    void finish() { m_bar.finish(); }
+
+private:
+    ProgressBar m_bar;
+    std::uint64_t m_done = 0;
+};
+
+// The one line of a command that failed on the bus: what, where, and the bridge's own words.
+std::string busFailure(const std::string& what, core::Outcome outcome, const CliLog& log, std::uint8_t slave,
+                       const std::string& where) {
+    const std::string& reason = log.lastError();
+    std::string line = what + ": ";
+    if (outcome == core::Outcome::Cancelled) line += "cancelled";
+    else if (reason.find("地址未确认") != std::string::npos) line += "slave " + hex(slave) + " did not acknowledge";
+    else line += "failed on slave " + hex(slave);
+    if (!where.empty()) line += " " + where;
+    if (!reason.empty()) line += " (" + reason + ")";
+    return line;
+}
+
+std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + "@" + hex(job.slave); }
+
+// The part's slave address for a memory address (the block bits of the first request there).
+std::uint8_t slaveAt(const Job& job, std::uint32_t address) {
+    return eeprom::AddressRequest(job.slave, address, eeprom::ReadAddressByteCount(job.eepromType)).slaveAddress;
+}
+
+int writeOutput(const CommandContext& c, const std::vector<std::uint8_t>& bytes, std::uint32_t firstAddress) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    if (job.outputPath.empty()) {
+        const std::string dump = hexDump(bytes.data(), bytes.size(), firstAddress);
+        std::fwrite(dump.data(), 1, dump.size(), streams.out);
+        return kExitDone;
+    }
+    std::string error;
+    if (!saveDataFile(job.outputPath, {firstAddress, bytes}, error)) return fail(streams, kExitBusFailed, error);
+    return kExitDone;
+}
+
+}  // namespace
+
+int runScan(const CommandContext& c) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    const core::AdapterSession& session = c.session;
+    CliLog& log = c.log;
+    // A probe that no slave acknowledges ends at the first status answer, whatever --timing says.
+    const core::FastTiming timing;
+    core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
+    std::vector<std::uint8_t> present;
+    const core::Outcome outcome = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
+    if (outcome != core::Outcome::Completed)
+        return fail(streams, kExitBusFailed, "scan: " + (log.lastError().empty() ? std::string("failed") : log.lastError()));
+    std::fprintf(streams.out, "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
+    for (unsigned row = 0; row < 0x80; row += 0x10) {
+        std::fprintf(streams.out, "%02x:", row);
+        for (unsigned address = row; address < row + 0x10; ++address) {
+            if (address < job.firstAddress || address > job.lastAddress) std::fprintf(streams.out, "   ");
+            else if (std::find(present.begin(), present.end(), address) != present.end())
+                std::fprintf(streams.out, " %02x", address);
+            else std::fprintf(streams.out, " --");
+        }
+        std::fputc('\n', streams.out);
+    }
+    return kExitDone;
+}
+
+int runRead(const CommandContext& c, const core::TransferTiming& timing) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    const core::AdapterSession& session = c.session;
+    CliLog& log = c.log;
+    core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
+    std::vector<std::uint8_t> bytes(job.count);
+    const auto begun = now();
+    const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
+    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("read", outcome, log, job.slave, ""));
+    log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+    say(c, "read %u bytes from %s in %.3f s", job.count, hex(job.slave).c_str(), secondsSince(begun));
+    return writeOutput(c, bytes, 0);
+}
+
+int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    const core::AdapterSession& session = c.session;
+    CliLog& log = c.log;
+    core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
+    std::uint32_t sent = 0;
+    const auto chunk = static_cast<std::uint16_t>(HID_SMBUS_MAX_WRITE_REQUEST - job.param.size());
+    const core::Outcome outcome =
+        core::GenericWrite(engine, job.slave, job.param, job.data.data(), job.data.size(), chunk, sent);
+    if (outcome != core::Outcome::Completed)
+        return fail(streams, kExitBusFailed,
+                    busFailure("write", outcome, log, job.slave, job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
+    say(c, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(), hex(job.slave).c_str());
+    return kExitDone;
+}
+
+// Reads the job's range back and compares it with job.data; the exit status of a verify.
+int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    CliLog& log = c.log;
+    BarProgress progress(c, "verify", job.count);
+    core::TransferEngine reading(engine.session(), core::Reporter{log, &progress, &c.cancel}, engine.timing());
+    core::VerifyResult result;
+    const core::Outcome outcome =
+        core::EepromVerify(reading, job.slave, job.eepromType, job.start, job.data.data(), job.count, result);
+    progress.finish();
+    if (outcome != core::Outcome::Completed) {
+        const std::uint32_t at = job.start + std::uint32_t(progress.done());
+        return fail(streams, kExitBusFailed, busFailure("verify", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
+    }
+    if (result.differingBytes != 0) {
+        return fail(streams, kExitBusFailed,
+                    "verify: " + std::to_string(result.differingBytes) + " of " + std::to_string(job.count) +
+                        " bytes differ; the first at " + hex(result.firstAddress, 4) + " (offset " +
+                        std::to_string(result.firstAddress - job.start) + "): expected " + hex(result.expected) +
+                        ", read " + hex(result.read));
+    }
+    say(c, "verified %u bytes of %s from %s: all match", job.count, eepromName(job).c_str(), hex(job.start, 4).c_str());
+    return kExitDone;
+}
+
+int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    const core::AdapterSession& session = c.session;
+    CliLog& log = c.log;
+    core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
+    const auto begun = now();
+    if (job.command == Command::EepromVerify) return verifyPart(c, engine);
+
+    if (job.command == Command::EepromRead) {
+        BarProgress progress(c, "read", job.count);
+        core::TransferEngine reading(session, core::Reporter{log, &progress, &c.cancel}, timing);
+        std::vector<std::uint8_t> bytes(job.count);
+        const core::Outcome outcome = core::EepromRead(reading, job.slave, job.eepromType, job.start, bytes.data(), job.count);
+        progress.finish();
+        if (outcome != core::Outcome::Completed) {
+            const std::uint32_t at = job.start + std::uint32_t(progress.done());
+            return fail(streams, kExitBusFailed, busFailure("eeprom read", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
+        }
+        log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+        const double seconds = secondsSince(begun);
+        say(c, "read %u bytes of %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),
+            hex(job.start, 4).c_str(), seconds, job.count / 1024.0 / std::max(seconds, 1e-9));
+        return writeOutput(c, bytes, job.start);
+    }
+
+    BarProgress progress(c, "write", job.count);
+    core::TransferEngine writing(session, core::Reporter{log, &progress, &c.cancel}, timing);
+    const core::Outcome outcome =
+        core::EepromWrite(writing, job.slave, job.eepromType, job.start, job.data.data(), job.count);
+    progress.finish();
+    if (outcome != core::Outcome::Completed) {
+        const std::uint32_t at = job.start + std::uint32_t(progress.done());
+        return fail(streams, kExitBusFailed, busFailure("eeprom write", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
+    }
+    const double seconds = secondsSince(begun);
+    say(c, "wrote %u bytes to %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),
+        hex(job.start, 4).c_str(), seconds, job.count / 1024.0 / std::max(seconds, 1e-9));
+    if (!job.verifyAfterWrite) return kExitDone;
+    return verifyPart(c, engine);
+}
+
+}  // namespace cli

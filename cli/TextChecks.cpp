@@ -1,0 +1,112 @@
+#include "cli/TextChecks.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace cli {
+namespace {
+
+constexpr unsigned kLowestSlave = 0x10;   // 7-bit 0x08
+constexpr unsigned kHighestSlave = 0xEE;  // 7-bit 0x77
+
+std::string hexText(std::uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return text;
+}
+
+}  // namespace
+
+bool hasHexPrefix(const std::string& text) { return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
+
+std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::string>& texts, const std::string& what,
+                                                       std::string& error) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& text : texts) {
+        // Blanks separate bytes; each word is an even run of hex digits with an optional 0x.
+        std::size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+            if (i >= text.size()) break;
+            std::size_t wordStart = i;
+            if (hasHexPrefix(text.substr(i, 2))) i += 2;
+            const std::size_t digitsStart = i;
+            while (i < text.size() && !std::isspace(static_cast<unsigned char>(text[i]))) {
+                if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+                    error = what + ": '" + text + "' is not hex: '" + text[i] + "' at character " + std::to_string(i + 1);
+                    return std::nullopt;
+                }
+                ++i;
+            }
+            const std::size_t digits = i - digitsStart;
+            if (digits == 0 || digits % 2 != 0) {
+                error = what + ": '" + text.substr(wordStart, i - wordStart) + "' has an odd number of hex digits (" +
+                        std::to_string(digits) + ")";
+                return std::nullopt;
+            }
+            for (std::size_t d = digitsStart; d < i; d += 2)
+                bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(d, 2), nullptr, 16)));
+        }
+    }
+    return bytes;
+}
+
+std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max,
+                                          const std::string& what, std::string& error) {
+    if (text.empty() || text.size() > 10) {
+        error = what + ": '" + text + "' is not a decimal number";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            error = what + ": '" + text + "' is not a decimal number ('" + text[i] + "' at character " +
+                    std::to_string(i + 1) + ")";
+            return std::nullopt;
+        }
+    }
+    const unsigned long long value = std::stoull(text);
+    if (value < min || value > max) {
+        error = what + ": " + text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32_t max, const std::string& what,
+                                            std::string& error) {
+    const std::string digits = hasHexPrefix(text) ? text.substr(2) : text;
+    if (digits.empty() || digits.size() > 8) {
+        error = what + ": '" + text + "' is not a hex number";
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (!std::isxdigit(static_cast<unsigned char>(digits[i]))) {
+            error = what + ": '" + text + "' is not hex: '" + digits[i] + "' at character " +
+                    std::to_string(i + 1 + (text.size() - digits.size()));
+            return std::nullopt;
+        }
+    }
+    const unsigned long value = std::stoul(digits, nullptr, 16);
+    if (value > max) {
+        error = what + ": " + hexText(static_cast<std::uint32_t>(value)) + " is above " + hexText(max);
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::uint8_t> parseSlaveAddress(const std::string& text, const std::string& what, std::string& error) {
+    const auto value = parseHexNumber(text, 0xFF, what, error);
+    if (!value) return std::nullopt;
+    if (*value & 1u) {
+        error = what + ": " + hexText(*value) + " is odd; give the 8-bit form (" + hexText(*value & 0xFEu) +
+                " for the 7-bit " + hexText(*value >> 1) + ")";
+        return std::nullopt;
+    }
+    if (*value < kLowestSlave || *value > kHighestSlave) {
+        error = what + ": " + hexText(*value) + " is reserved on I2C (use 0x10 to 0xEE)";
+        return std::nullopt;
+    }
+    return static_cast<std::uint8_t>(*value);
+}
+
+}  // namespace cli

@@ -6,6 +6,13 @@
 // set: the bridge's transfer is cancelled and the outcome is Cancelled, with no line (the command that
 // asked for the request says what was cancelled).
 //
+// That is the engine with the original timing, the default. With FastTiming (the command line's) the same
+// lines come from a quicker rhythm: the first status request when the bits should be through, a read's
+// data asked for as soon as the slave has acknowledged and logged as it arrives ("读完成!" after the
+// pieces), an address that is not acknowledged waited for while a part may be in its write cycle (then a
+// read ends at once, without asking for data that cannot come), and busy with the address acknowledged
+// waited through. Every wait keeps the same bounds.
+//
 //   core::TransferEngine engine(session, {log, &progress, &cancel});
 //   if (engine.Write(0xA0, frame, 3) == core::Outcome::Completed) ...
 //

@@ -89,6 +89,7 @@ void InstallTest::installsEveryFile_data() {
     QTest::newRow("scalable icon") << "share/icons/hicolor/scalable/apps/merivax.svg" << false;
     QTest::newRow("man page") << "share/man/man1/merivax.1.gz" << false;
     QTest::newRow("demo man page") << "share/man/man1/merivax-demo.1.gz" << false;
+    QTest::newRow("command-line man page") << "share/man/man1/merivax-cli.1.gz" << false;
     QTest::newRow("copyright") << "share/doc/merivax/copyright" << false;
     QTest::newRow("changelog") << "share/doc/merivax/changelog.gz" << false;
 }

@@ -23,7 +23,7 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
                    "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin")
-        ->type_name("SPEC");
+        ->type_name("TYPE@ADDR[=IMAGE]");
     app.add_option("--sim-stuck-byte", a.simStuckBytes,
                    "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)")
         ->type_name("FAULT");

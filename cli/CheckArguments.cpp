@@ -104,9 +104,9 @@ bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
         job.simStuckBytes.push_back(*fault);
     }
     for (const std::string& text : a.simDevices) {
-        const auto spec = sim::parseSimDeviceSpec(text, error);
-        if (!spec) return false;
-        job.simDevices.push_back(*spec);
+        const auto option = sim::parseSimDeviceOption(text, error);
+        if (!option) return false;
+        job.simDevices.push_back(*option);
     }
     if (!a.tracePath.empty()) {
         if (!checkWritable(a.tracePath, "--trace", error)) return false;

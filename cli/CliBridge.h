@@ -8,7 +8,7 @@
 #include "cli/Job.h"
 #include "core/AdapterSession.h"
 #include "sim/SimBackend.h"
-#include "sim/SimDeviceSpec.h"
+#include "sim/SimDeviceOption.h"
 
 namespace cli {
 

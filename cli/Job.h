@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
-#include "sim/SimDeviceSpec.h"
+#include "sim/SimDeviceOption.h"
 
 namespace cli {
 
@@ -27,7 +27,7 @@ struct Job {
     std::string logPath;
     bool quiet = false;
     bool sim = false;
-    std::vector<sim::SimDeviceSpec> simDevices;  // empty with --sim: the demo's bus
+    std::vector<sim::SimDeviceOption> simDevices;  // empty with --sim: the demo's bus
     std::vector<sim::SimStuckByte> simStuckBytes;
     std::string tracePath;
 

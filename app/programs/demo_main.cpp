@@ -1,6 +1,6 @@
 // merivax-demo: the utility on a simulated adapter, so that every feature can be tried without hardware.
 // One adapter is plugged in, with real USB frame timing, and on its bus the demo's slaves (sim/DemoBus.h),
-// or what the --sim-device TYPE@ADDR[=IMAGE] options name (sim/SimDeviceSpec.h); image files are
+// or what the --sim-device TYPE@ADDR[=IMAGE] options name (sim/SimDeviceOption.h); image files are
 // written back when the window has closed. Beside the main window, the simulator window changes that
 // bench while the program runs.
 #include <chrono>
@@ -16,12 +16,12 @@
 #include "platform/sim/SimNotices.h"
 #include "sim/DemoBus.h"
 #include "sim/SimBackend.h"
-#include "sim/SimDeviceSpec.h"
+#include "sim/SimDeviceOption.h"
 
 namespace {
 
 // Takes the --sim-device options out of argv (the rest is Qt's); false after a one-line error.
-bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceSpec>& specs) {
+bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceOption>& options) {
     static const char kOption[] = "--sim-device";
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
@@ -39,12 +39,12 @@ bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceSpec>& spe
             continue;
         }
         std::string error;
-        const auto spec = sim::parseSimDeviceSpec(value, error);
-        if (!spec) {
+        const auto option = sim::parseSimDeviceOption(value, error);
+        if (!option) {
             std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());
             return false;
         }
-        specs.push_back(*spec);
+        options.push_back(*option);
     }
     argc = kept;
     argv[argc] = nullptr;
@@ -54,11 +54,11 @@ bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceSpec>& spe
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<sim::SimDeviceSpec> specs;
-    if (!takeSimDevices(argc, argv, specs)) return 2;
+    std::vector<sim::SimDeviceOption> options;
+    if (!takeSimDevices(argc, argv, options)) return 2;
     sim::SimBusDevices devices;
     std::string error;
-    if (!devices.build(specs, error)) {
+    if (!devices.build(options, error)) {
         std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());
         return 2;
     }
@@ -66,11 +66,11 @@ int main(int argc, char** argv) {
     std::shared_ptr<sim::SimBackend> backend;
     const int result = RunMerivax(
         argc, argv,
-        [&backend, &devices, &specs] {
+        [&backend, &devices, &options] {
             backend = std::make_shared<sim::SimBackend>();
             backend->setUsbFrameTime(std::chrono::milliseconds(1));
             sim::SimAdapter& adapter = backend->plug(u"MXDEMO0001");
-            if (specs.empty()) sim::addDemoSlaves(adapter);
+            if (options.empty()) sim::addDemoSlaves(adapter);
             else devices.addTo(adapter);
             adapter::SetDeviceBackend(backend);
             platform::SetDeviceNoticeSource(std::make_shared<platform::SimNotices>(backend));

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "sim/SimBackend.h"
-#include "sim/SimDeviceSpec.h"
+#include "sim/SimDeviceOption.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace
 
-class TestDeviceSpec : public QObject {
+class TestDeviceOption : public QObject {
     Q_OBJECT
 
 private slots:
@@ -46,12 +46,12 @@ private slots:
         QFETCH(int, address);
         QFETCH(QString, image);
         std::string error;
-        const auto spec = sim::parseSimDeviceSpec(text.toStdString(), error);
-        QVERIFY2(spec.has_value(), error.c_str());
-        QCOMPARE(spec->kind == sim::SimDeviceSpec::Kind::RegisterDevice, type < 0);
-        if (type >= 0) QCOMPARE(spec->eepromType, type);
-        QCOMPARE(int(spec->address), address);
-        QCOMPARE(QString::fromStdString(spec->imagePath), image);
+        const auto option = sim::parseSimDeviceOption(text.toStdString(), error);
+        QVERIFY2(option.has_value(), error.c_str());
+        QCOMPARE(option->kind == sim::SimDeviceOption::Kind::RegisterDevice, type < 0);
+        if (type >= 0) QCOMPARE(option->eepromType, type);
+        QCOMPARE(int(option->address), address);
+        QCOMPARE(QString::fromStdString(option->imagePath), image);
     }
 
     void refusesWithOneLineThatSaysWhy_data() {
@@ -73,15 +73,15 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, error);
         std::string why;
-        QVERIFY(!sim::parseSimDeviceSpec(text.toStdString(), why).has_value());
+        QVERIFY(!sim::parseSimDeviceOption(text.toStdString(), why).has_value());
         QCOMPARE(QString::fromStdString(why), error);
     }
 
     void buildRefusesDevicesThatShareAnAddress() {
         std::string error;
-        const auto big = sim::parseSimDeviceSpec("24C16@0xA0", error);
-        const auto small = sim::parseSimDeviceSpec("24C02@0xA6", error);
-        const auto other = sim::parseSimDeviceSpec("24C02@0xB0", error);
+        const auto big = sim::parseSimDeviceOption("24C16@0xA0", error);
+        const auto small = sim::parseSimDeviceOption("24C02@0xA6", error);
+        const auto other = sim::parseSimDeviceOption("24C02@0xB0", error);
         sim::SimBusDevices devices;
         QVERIFY(devices.build({*big, *other}, error));
         QCOMPARE(devices.slaves().size(), std::size_t(2));
@@ -94,9 +94,9 @@ private slots:
         const QString path = dir.filePath("part.bin");
         writeFile(path, QByteArray("\x01\x02\x03", 3));  // shorter than the part: the rest stays erased
         std::string error;
-        const auto spec = sim::parseSimDeviceSpec("24C02@0xA0=" + path.toStdString(), error);
+        const auto option = sim::parseSimDeviceOption("24C02@0xA0=" + path.toStdString(), error);
         sim::SimBusDevices devices;
-        QVERIFY2(devices.build({*spec}, error), error.c_str());
+        QVERIFY2(devices.build({*option}, error), error.c_str());
 
         sim::SimBackend backend;
         sim::SimAdapter& adapter = backend.plug();
@@ -116,7 +116,7 @@ private slots:
 
         // The next run finds what this one left.
         sim::SimBusDevices next;
-        QVERIFY(next.build({*spec}, error));
+        QVERIFY(next.build({*option}, error));
         QCOMPARE(std::dynamic_pointer_cast<sim::SimEeprom>(next.slaves().front())->memory()[200], std::uint8_t(0x5A));
     }
 
@@ -124,16 +124,16 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("new.bin");
         std::string error;
-        const auto spec = sim::parseSimDeviceSpec("REG@0x90=" + path.toStdString(), error);
+        const auto option = sim::parseSimDeviceOption("REG@0x90=" + path.toStdString(), error);
         sim::SimBusDevices devices;
-        QVERIFY(devices.build({*spec}, error));
+        QVERIFY(devices.build({*option}, error));
         QVERIFY(!QFile::exists(path));
         QVERIFY(devices.saveImages(error));
         QCOMPARE(readFile(path).size(), 256);
     }
 
     void imageProblemsAreFoundBeforeAnythingRuns_data() {
-        QTest::addColumn<QString>("spec");     // %1: the temporary folder
+        QTest::addColumn<QString>("option");     // %1: the temporary folder
         QTest::addColumn<int>("fileBytes");    // -1: no file
         QTest::addColumn<QString>("error");
         QTest::newRow("larger than the part") << "24C01@0xA0=%1/big.bin" << 129
@@ -142,13 +142,13 @@ private slots:
                                         << "%1/none/part.bin: cannot be made (No such file or directory)";
     }
     void imageProblemsAreFoundBeforeAnythingRuns() {
-        QFETCH(QString, spec);
+        QFETCH(QString, option);
         QFETCH(int, fileBytes);
         QFETCH(QString, error);
         QTemporaryDir dir;
         if (fileBytes >= 0) writeFile(dir.filePath("big.bin"), QByteArray(fileBytes, '\0'));
         std::string why;
-        const auto parsed = sim::parseSimDeviceSpec(spec.arg(dir.path()).toStdString(), why);
+        const auto parsed = sim::parseSimDeviceOption(option.arg(dir.path()).toStdString(), why);
         QVERIFY(parsed);
         sim::SimBusDevices devices;
         QVERIFY(!devices.build({*parsed}, why));
@@ -156,5 +156,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDeviceSpec)
-#include "test_device_spec.moc"
+QTEST_GUILESS_MAIN(TestDeviceOption)
+#include "test_device_option.moc"

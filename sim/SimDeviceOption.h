@@ -25,7 +25,7 @@ namespace sim {
 
 class SimAdapter;
 
-struct SimDeviceSpec {
+struct SimDeviceOption {
     enum class Kind { Eeprom, RegisterDevice };
     Kind kind = Kind::Eeprom;
     int eepromType = 0;        // 0..12 = 24C01 .. 24C4096
@@ -39,8 +39,8 @@ std::string eepromTypeName(int type);
 // The type of a name (either case), or -1.
 int eepromTypeOfName(const std::string& name);
 
-// The spec of one text, or nothing with a one-line reason in `error`.
-std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::string& error);
+// What one --sim-device text names, or nothing with a one-line reason in `error`.
+std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std::string& error);
 
 // A fault of a simulated EEPROM, SLAVE:ADDRESS=VALUE in hex (0xA0:0x0105=00): the cell at ADDRESS of the
 // part at SLAVE is worn out and keeps VALUE whatever is written; a verify after a write finds it.
@@ -52,13 +52,13 @@ struct SimStuckByte {
 };
 std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::string& error);
 
-// The devices of a set of specs, made and filled from their image files, ready to be put on a bus; and the
+// The devices of a set of options, made and filled from their image files, ready to be put on a bus; and the
 // images written back at the end.
 class SimBusDevices {
 public:
     // false, with a one-line reason, when an image cannot be read or written later, does not fit its
     // device, or two devices answer the same address.
-    bool build(const std::vector<SimDeviceSpec>& specs, std::string& error);
+    bool build(const std::vector<SimDeviceOption>& options, std::string& error);
     void addTo(SimAdapter& adapter) const;
     // false, with a one-line reason, when no EEPROM of these devices answers the fault's slave address
     // or the address is beyond the part.

@@ -1,4 +1,4 @@
-#include "sim/SimDeviceSpec.h"
+#include "sim/SimDeviceOption.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,9 +47,9 @@ std::string directoryOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string deviceName(const SimDeviceSpec& spec) {
-    return (spec.kind == SimDeviceSpec::Kind::Eeprom ? eepromTypeName(spec.eepromType) : std::string("REG")) + "@" +
-           hexByte(spec.address);
+std::string deviceName(const SimDeviceOption& option) {
+    return (option.kind == SimDeviceOption::Kind::Eeprom ? eepromTypeName(option.eepromType) : std::string("REG")) + "@" +
+           hexByte(option.address);
 }
 
 }  // namespace
@@ -66,28 +66,28 @@ int eepromTypeOfName(const std::string& name) {
     return -1;
 }
 
-std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::string& error) {
+std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std::string& error) {
     const auto fail = [&](const std::string& why) {
         error = "--sim-device " + text + ": " + why;
         return std::nullopt;
     };
-    SimDeviceSpec spec;
-    spec.text = text;
+    SimDeviceOption option;
+    option.text = text;
     const auto at = text.find('@');
     if (at == std::string::npos) return fail("expected TYPE@ADDR, such as 24C256@0xA0");
     const std::string type = text.substr(0, at);
     std::string rest = text.substr(at + 1);
     if (const auto equals = rest.find('='); equals != std::string::npos) {
-        spec.imagePath = rest.substr(equals + 1);
+        option.imagePath = rest.substr(equals + 1);
         rest = rest.substr(0, equals);
-        if (spec.imagePath.empty()) return fail("the image file name after '=' is empty");
+        if (option.imagePath.empty()) return fail("the image file name after '=' is empty");
     }
 
     if (upper(type) == "REG") {
-        spec.kind = SimDeviceSpec::Kind::RegisterDevice;
+        option.kind = SimDeviceOption::Kind::RegisterDevice;
     } else {
-        spec.eepromType = eepromTypeOfName(type);
-        if (spec.eepromType < 0) return fail("unknown type '" + type + "' (24C01 .. 24C4096, or REG)");
+        option.eepromType = eepromTypeOfName(type);
+        if (option.eepromType < 0) return fail("unknown type '" + type + "' (24C01 .. 24C4096, or REG)");
     }
 
     std::string digits = rest;
@@ -104,12 +104,12 @@ std::optional<SimDeviceSpec> parseSimDeviceSpec(const std::string& text, std::st
                     " for the 7-bit " + hexByte(address >> 1) + ")");
     if (address < kLowestAddress || address > kHighestAddress)
         return fail("the address " + hexByte(address) + " is reserved on I2C (use 0x10 to 0xEE)");
-    if (spec.kind == SimDeviceSpec::Kind::Eeprom && (address & blockBitsOfType(spec.eepromType)))
-        return fail("a " + eepromTypeName(spec.eepromType) + " takes address bits " +
-                    hexByte(blockBitsOfType(spec.eepromType)) + " for its memory blocks; give an address with them clear, such as " +
-                    hexByte(address & ~blockBitsOfType(spec.eepromType)));
-    spec.address = static_cast<std::uint8_t>(address);
-    return spec;
+    if (option.kind == SimDeviceOption::Kind::Eeprom && (address & blockBitsOfType(option.eepromType)))
+        return fail("a " + eepromTypeName(option.eepromType) + " takes address bits " +
+                    hexByte(blockBitsOfType(option.eepromType)) + " for its memory blocks; give an address with them clear, such as " +
+                    hexByte(address & ~blockBitsOfType(option.eepromType)));
+    option.address = static_cast<std::uint8_t>(address);
+    return option;
 }
 
 std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::string& error) {
@@ -150,34 +150,34 @@ bool SimBusDevices::addStuckByte(const SimStuckByte& fault, std::string& error) 
     return false;
 }
 
-bool SimBusDevices::build(const std::vector<SimDeviceSpec>& specs, std::string& error) {
+bool SimBusDevices::build(const std::vector<SimDeviceOption>& options, std::string& error) {
     slaves_.clear();
     images_.clear();
     std::vector<std::string> names;
-    for (const SimDeviceSpec& spec : specs) {
+    for (const SimDeviceOption& option : options) {
         std::shared_ptr<SimSlave> slave;
         std::vector<std::uint8_t>* content = nullptr;
-        if (spec.kind == SimDeviceSpec::Kind::Eeprom) {
-            auto eeprom = std::make_shared<SimEeprom>(spec.eepromType, spec.address);
+        if (option.kind == SimDeviceOption::Kind::Eeprom) {
+            auto eeprom = std::make_shared<SimEeprom>(option.eepromType, option.address);
             content = &eeprom->memory();
             slave = eeprom;
         } else {
-            auto device = std::make_shared<SimRegisterDevice>(spec.address, kRegisterCount);
+            auto device = std::make_shared<SimRegisterDevice>(option.address, kRegisterCount);
             content = &device->registers();
             slave = device;
         }
         for (std::size_t i = 0; i < slaves_.size(); ++i) {
             for (unsigned address = 0; address < 0x100; address += 2) {
                 if (slave->answersTo(std::uint8_t(address)) && slaves_[i]->answersTo(std::uint8_t(address))) {
-                    error = "--sim-device " + spec.text + ": " + deviceName(spec) + " and " + names[i] +
+                    error = "--sim-device " + option.text + ": " + deviceName(option) + " and " + names[i] +
                             " both answer to " + hexByte(address);
                     return false;
                 }
             }
         }
 
-        if (!spec.imagePath.empty()) {
-            const std::string& path = spec.imagePath;
+        if (!option.imagePath.empty()) {
+            const std::string& path = option.imagePath;
             std::ifstream in(path, std::ios::binary);
             if (in) {
                 const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -186,7 +186,7 @@ bool SimBusDevices::build(const std::vector<SimDeviceSpec>& specs, std::string& 
                     return false;
                 }
                 if (bytes.size() > content->size()) {
-                    error = path + ": " + std::to_string(bytes.size()) + " bytes do not fit the " + deviceName(spec) +
+                    error = path + ": " + std::to_string(bytes.size()) + " bytes do not fit the " + deviceName(option) +
                             " (" + std::to_string(content->size()) + " bytes)";
                     return false;
                 }
@@ -205,7 +205,7 @@ bool SimBusDevices::build(const std::vector<SimDeviceSpec>& specs, std::string& 
             images_.push_back({path, slave, content});
         }
         slaves_.push_back(slave);
-        names.push_back(deviceName(spec));
+        names.push_back(deviceName(option));
     }
     return true;
 }

@@ -166,7 +166,10 @@ void TMainForm::EndCommand() {
         if (control) control->setEnabled(enabled);
     for (const auto& [action, enabled] : freeze->actions)
         if (action) action->setEnabled(enabled);
-    if (freeze->focus && freeze->focus->isEnabled()) freeze->focus->setFocus(Qt::OtherFocusReason);
+    // The focus goes back only if it is still where the command put it: a control the user clicked into
+    // meanwhile keeps it, so that the keys typed next go where the user sees the caret.
+    if (freeze->focus && freeze->focus->isEnabled() && (focusWidget() == nullptr || focusWidget() == this))
+        freeze->focus->setFocus(Qt::OtherFocusReason);
 
     const bool deferred = !deferredNotices.empty() || closeAfterCommand || tickDuringCommand;
     if (deferred && !deferredWorkQueued) {

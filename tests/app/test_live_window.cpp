@@ -2,6 +2,7 @@
 // progress, Escape and the cancel button, a polling tick, a close and an unplug that arrive meanwhile, and
 // typing into the send view while a write sends it. Each action is taken at a chosen line of the log,
 // while the command is running.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -101,6 +102,16 @@ QStringList Texts(const QList<LogLine>& lines) {
 void PostKey(QWidget* target, int key, const QString& text = QString()) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+// Queues key presses and releases for the digits at the window, as the window system queues typed keys
+// behind each other: each goes to the control that has the focus when it is delivered.
+void QueueTypedDigits(QWidget& window, const QString& digits) {
+    for (const QChar digit : digits) {
+        const int key = digit.isDigit() ? Qt::Key_0 + (digit.unicode() - '0') : Qt::Key_A + (digit.toUpper().unicode() - 'A');
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, QString(digit)));
+    }
 }
 
 }  // namespace
@@ -264,6 +275,45 @@ private slots:
         QCOMPARE(form.Button7->text(), u"连接"_qs);
         for (QWidget* control : app.connectionControls()) QVERIFY(!control->isEnabled());
         QVERIFY(form.Button5->isEnabled() && form.Button7->isEnabled() && form.HexEdit2->isEnabled());
+    }
+
+    // The user clicks into the send view while a command runs, with the focus on a control that went inert
+    // (the button just clicked, or the length field): the focus stays where the click put it, and the digits
+    // typed after the command, queued at once, all land in the send view in order.
+    void clickIntoSendViewDuringCommandKeepsTheFocus_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("focusedAtStart");
+        QTest::newRow("read, from the read button") << false << u"Button4"_qs;
+        QTest::newRow("write, from the length field") << true << u"Edit1"_qs;
+    }
+    void clickIntoSendViewDuringCommandKeepsTheFocus() {
+        QFETCH(bool, write);
+        QFETCH(QString, focusedAtStart);
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        form.Edit1->setText(QString::number(8 * kPageBytes));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.findChild<QWidget*>(focusedAtStart)->setFocus();
+        // Below the rows: the caret goes to the end of the data.
+        const QPoint belowTheRows(form.MyMemo1->viewport()->width() / 2, form.MyMemo1->viewport()->height() - 4);
+        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, 1,
+                        [&] { QTest::mouseClick(form.MyMemo1->viewport(), Qt::LeftButton, Qt::NoModifier, belowTheRows); });
+        write ? form.Button5Click() : form.Button4Click();
+        QVERIFY(probe.fired());
+
+        const Bytes before = MemoBytes(*form.MyMemo1);
+        const QString typed = u"0123456789abcdefFEDCBA98765432100123456789ABCDEF"_qs;
+        QueueTypedDigits(form, typed);
+        app.processPostedEvents();
+        const Bytes after = MemoBytes(*form.MyMemo1);
+        QVERIFY(after.size() >= before.size() && std::equal(before.begin(), before.end(), after.begin()));
+        const QByteArray added(reinterpret_cast<const char*>(after.data()) + before.size(), qsizetype(after.size() - before.size()));
+        QCOMPARE(added.toHex().toUpper(), typed.toLatin1().toUpper());
+        QCOMPARE(form.Edit1->text(), QString::number(8 * kPageBytes));
+        QCOMPARE(QApplication::focusWidget(), form.MyMemo1);
     }
 
     // Keys typed into the send view while a write sends it are refused: the buffer and what reaches the

@@ -1,0 +1,23 @@
+# The sanitizer build: AddressSanitizer (leak checking included) and UndefinedBehaviorSanitizer on every
+# target of the project. Any undefined behaviour aborts the program, so a test cannot pass over it.
+# Qt and the system libraries are not instrumented; leaks that are theirs alone are listed, each with its
+# reason, in sanitizer-suppressions/lsan.supp.
+option(MERIVAX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Environment of every test (and of the fuzz runs) of this build tree.
+set(MERIVAX_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+if(MERIVAX_SANITIZE)
+  set(sanitizers address,undefined)
+  add_compile_options(-fsanitize=${sanitizers} -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=${sanitizers})
+  # Comes after the build type's flags and wins: -O1 is what the sanitizers are meant for, and line
+  # tables are all their reports need; both keep this second build quick.
+  add_compile_options(-O1 $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
+
+  set(suppressions ${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions)
+  list(APPEND MERIVAX_TEST_ENVIRONMENT
+    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+    "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()

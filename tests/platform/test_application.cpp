@@ -1,7 +1,6 @@
 #include <QtTest>
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <stdexcept>
 
 #include "platform/Application.h"
@@ -13,6 +12,41 @@ namespace {
 struct Shown {
     QString title;
     QString text;
+};
+
+const auto kHandlerEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+// Throws from its event handler, as a handler that converts a bad number does.
+class Thrower : public QObject {
+public:
+    explicit Thrower(int kind) : m_kind(kind) {}
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kHandlerEvent)
+            return QObject::event(e);
+        switch (m_kind) {
+        case 0: StrToInt("abc"); break;
+        case 1: throw std::runtime_error("总线错误!");
+        case 2: throw std::runtime_error("总线错误");
+        default: throw 42;
+        }
+        return true;
+    }
+
+private:
+    int m_kind;
+};
+
+class Counter : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != kHandlerEvent)
+            return QObject::event(e);
+        ++handled;
+        return true;
+    }
+    int handled = 0;
 };
 
 }  // namespace
@@ -57,29 +91,21 @@ void TestApplication::handlerExceptionIsShownAndLoopGoesOn()
     QFETCH(int, kind);
     QFETCH(QString, text);
 
-    QPushButton thrower("throw");
-    QPushButton other("other");
-    int otherClicks = 0;
-    QObject::connect(&thrower, &QPushButton::clicked, [kind] {
-        switch (kind) {
-        case 0: StrToInt("abc"); break;
-        case 1: throw std::runtime_error("总线错误!");
-        case 2: throw std::runtime_error("总线错误");
-        default: throw 42;
-        }
-    });
-    QObject::connect(&other, &QPushButton::clicked, [&otherClicks] { ++otherClicks; });
-
-    QTest::mouseClick(&thrower, Qt::LeftButton);
-    QTest::mouseClick(&other, Qt::LeftButton);
-    QTest::mouseClick(&thrower, Qt::LeftButton);
+    // Event handlers that throw: what the application's notify is there to catch. (A throw out of a slot
+    // would unwind through Qt's signal code, which Qt does not survive cleanly; handlers are guarded at
+    // their connection for that.)
+    Thrower thrower(kind);
+    Counter other;
+    QCoreApplication::postEvent(&thrower, new QEvent(kHandlerEvent));
+    QCoreApplication::postEvent(&other, new QEvent(kHandlerEvent));
+    QCoreApplication::postEvent(&thrower, new QEvent(kHandlerEvent));
+    QCoreApplication::sendPostedEvents();
 
     QCOMPARE(m_shown.size(), 2);
     QCOMPARE(m_shown[0].text, text);
     QCOMPARE(m_shown[0].title, QCoreApplication::applicationName());
     QCOMPARE(m_shown[1].text, text);
-    QCOMPARE(otherClicks, 1);
-    QVERIFY(!thrower.isDown());
+    QCOMPARE(other.handled, 1);
 }
 
 void TestApplication::showMessageDecodesGbk_data()

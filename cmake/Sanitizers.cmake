@@ -17,7 +17,7 @@ if(MERIVAX_SANITIZE)
 
   set(suppressions ${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions)
   list(APPEND MERIVAX_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:check_initialization_order=1"
+    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
     "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()

@@ -30,8 +30,10 @@ std::int64_t dataBitsOf(const TransferRequest& request) {
 TransferTimeline::TransferTimeline(TransferRequest request, BusTiming timing, SimClock::time_point begin,
                                    std::optional<SimClock::time_point> slaveReadyAt)
     : request_(std::move(request)),
-      bitTime_(std::chrono::duration_cast<SimClock::duration>(
-          std::chrono::nanoseconds(1000000000LL / std::max<std::uint32_t>(timing.bitRateHz, 1)))),
+      // At least the clock's nanosecond: a bit rate above 1 GHz (the chip takes any rate above 0) would
+      // make a bit, and an address attempt, take no time at all, and the attempts could not be counted.
+      bitTime_(std::chrono::duration_cast<SimClock::duration>(std::chrono::nanoseconds(
+          std::max<std::int64_t>(1, 1000000000LL / std::max<std::uint32_t>(timing.bitRateHz, 1))))),
       attemptTime_(bits(11)),
       begin_(begin) {
     // The first attempt that starts once the slave is ready is acknowledged.

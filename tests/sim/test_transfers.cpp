@@ -212,6 +212,34 @@ private slots:
         QCOMPARE(int(after.last().status0), int(HID_SMBUS_S0_IDLE));
     }
 
+    // The chip takes any bit rate above 0, and the settings dialog offers up to 4,294,967 kHz: past 1 GHz a
+    // bit takes less than the clock's nanosecond, which must not stop the bus (it divided by zero).
+    void bitRatesAboveAGigahertzStillRunTheBus_data() {
+        QTest::addColumn<std::uint32_t>("bitRateHz");
+        QTest::newRow("1 GHz and 1 Hz") << std::uint32_t{1000000001};
+        QTest::newRow("4,294,967 kHz") << std::uint32_t{4294967000u};
+        QTest::newRow("largest 32-bit rate") << std::uint32_t{0xFFFFFFFF};
+    }
+    void bitRatesAboveAGigahertzStillRunTheBus() {
+        QFETCH(std::uint32_t, bitRateHz);
+        simtest::LibraryBench bench;
+        sim::SimAdapter* adapter = nullptr;
+        const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
+        const auto eeprom = addPatternedEeprom(*adapter, 1);  // 24C02
+        setBus(device, bitRateHz, 0, 3);
+
+        QVERIFY(simtest::writeBytes(device, 0xA0, {0x10, 0x5A, 0xA5}).completed());
+        // Right after the write the part is in its write cycle: three retries pass in nanoseconds, unanswered.
+        const simtest::TransferOutcome early = simtest::writeBytes(device, 0xA0, {0x10});
+        QCOMPARE(int(early.last().status0), int(HID_SMBUS_S0_ERROR));
+        QCOMPARE(int(early.last().retries), 3);
+
+        while (eeprom->inWriteCycle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const simtest::TransferOutcome read = simtest::readBytes(device, 0xA0, 2, {0x10});
+        QVERIFY(read.completed());
+        QCOMPARE(read.data, (Bytes{0x5A, 0xA5}));
+    }
+
     void statusPollsSeeBusyThenComplete() {
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;

@@ -15,9 +15,9 @@ if(MERIVAX_SANITIZE)
   # tables are all their reports need; both keep this second build quick.
   add_compile_options(-O1 $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
 
-  set(suppressions ${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions)
-  list(APPEND MERIVAX_TEST_ENVIRONMENT
-    "ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
-    "LSAN_OPTIONS=suppressions=${suppressions}/lsan.supp"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set(MERIVAX_ASAN_OPTIONS detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1)
+  set(MERIVAX_LSAN_OPTIONS suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions/lsan.supp)
+  set(MERIVAX_UBSAN_OPTIONS print_stacktrace=1:halt_on_error=1)
+  list(APPEND MERIVAX_TEST_ENVIRONMENT "ASAN_OPTIONS=${MERIVAX_ASAN_OPTIONS}" "LSAN_OPTIONS=${MERIVAX_LSAN_OPTIONS}"
+                                       "UBSAN_OPTIONS=${MERIVAX_UBSAN_OPTIONS}")
 endif()

@@ -4,8 +4,9 @@
 # reason, in sanitizer-suppressions/lsan.supp.
 option(MERIVAX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
-# Environment of every test (and of the fuzz runs) of this build tree.
-set(MERIVAX_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+# What the sanitizers are told at run time, for every test and fuzz run of this build tree (empty in a
+# normal build). Programs the tests start inherit it.
+set(MERIVAX_SANITIZER_ENVIRONMENT)
 
 if(MERIVAX_SANITIZE)
   set(sanitizers address,undefined)
@@ -15,9 +16,14 @@ if(MERIVAX_SANITIZE)
   # tables are all their reports need; both keep this second build quick.
   add_compile_options(-O1 $<IF:$<CXX_COMPILER_ID:Clang>,-gline-tables-only,-g1>)
 
-  set(MERIVAX_ASAN_OPTIONS detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1)
+  # strict_string_checks is left out: it takes a string function's bound for a promise of a terminating
+  # zero, and so reports libxkbcommon's strndup of a counted, unterminated X reply, which is correct C.
+  set(MERIVAX_ASAN_OPTIONS detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1)
   set(MERIVAX_LSAN_OPTIONS suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions/lsan.supp)
   set(MERIVAX_UBSAN_OPTIONS print_stacktrace=1:halt_on_error=1)
-  list(APPEND MERIVAX_TEST_ENVIRONMENT "ASAN_OPTIONS=${MERIVAX_ASAN_OPTIONS}" "LSAN_OPTIONS=${MERIVAX_LSAN_OPTIONS}"
-                                       "UBSAN_OPTIONS=${MERIVAX_UBSAN_OPTIONS}")
+  set(MERIVAX_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${MERIVAX_ASAN_OPTIONS}" "LSAN_OPTIONS=${MERIVAX_LSAN_OPTIONS}"
+                                    "UBSAN_OPTIONS=${MERIVAX_UBSAN_OPTIONS}")
 endif()
+
+# Environment of every test of this build tree.
+set(MERIVAX_TEST_ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${MERIVAX_SANITIZER_ENVIRONMENT})

@@ -56,12 +56,6 @@ public:
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.insert(QStringLiteral("DISPLAY"), display);
         m_environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
-        // In a sanitizer build the X11 platform's D-Bus library leaves a block at exit that is none of
-        // ours and would turn the second start's exit code into a leak report; the offscreen entry
-        // tests check the program's own leaks.
-        const QString sanitizer = m_environment.value(QStringLiteral("ASAN_OPTIONS"));
-        m_environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                             sanitizer.isEmpty() ? QStringLiteral("detect_leaks=0") : sanitizer + QStringLiteral(":detect_leaks=0"));
     }
     ~Clients() {
         for (auto& process : m_started) {

@@ -1,6 +1,7 @@
 // The hex memo's buffer files: raw bytes, read and written whole.
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -9,6 +10,14 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MERIVAX_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MERIVAX_TEST_UNDER_ASAN 1
+#endif
+#endif
 
 #include "components/MyMemo.h"
 #include "support/FileSizeLimit.h"
@@ -162,27 +171,73 @@ void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing_data() {
     QTest::newRow("room for the bytes: the view needs no more") << 64 * mib << 80 * mib << true;
 }
 
-// Run in a child process whose address space is capped just above what it holds, so that the load meets
-// a real allocation failure; the child reports by its exit status what it found.
+namespace {
+
+// What a load under a cap on memory left behind: 0 when it did as the row expects, else the first thing
+// that went wrong: 11 loaded anyway; 12 buffer changed; 13 view changed; 14 change notices not as expected;
+// 15 refused; 16 not all bytes held; 17 the view does not show them.
+int CappedLoadOutcome(bool loaded, bool loads, TMyMemo& memo, qint64 fileBytes, const QString& shown, int notices) {
+    if (loads) {
+        if (!loaded) return 15;
+        if (memo.GetBufSize() != static_cast<unsigned long>(fileBytes)) return 16;
+        if (memo.TextModel().LineCount() != int(fileBytes / 16) + 1) return 17;
+        return notices == 1 ? 0 : 14;
+    }
+    if (loaded) return 11;
+    if (BufferOf(memo) != Counting(20)) return 12;
+    if (memo.toPlainText() != shown) return 13;
+    if (notices != 0) return 14;
+    return 0;
+}
+
+}  // namespace
+
+// The load meets a real allocation failure in a child process whose memory is capped just above what it
+// holds; the child reports what it found.
 void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
-    QFETCH(bool, loads);
-#if defined(__SANITIZE_ADDRESS__)
-    QSKIP("the address sanitizer reserves address space of its own and aborts on a failed allocation");
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    QSKIP("the address sanitizer reserves address space of its own and aborts on a failed allocation");
-#endif
-#endif
     QFETCH(qint64, fileBytes);
     QFETCH(qint64, spareBytes);
-    const QString path = dir.filePath(QStringLiteral("big.bin"));
-    QVERIFY(MakeSparseFile(path, fileBytes));
+    QFETCH(bool, loads);
     TMyMemo memo;
     memo.setBytesOfEachLine(LEN_SIXTEEN);
     Add(memo, Counting(20));
     const QString shown = memo.toPlainText();
     int notices = 0;
     connect(&memo, &TMyMemo::OnChange, this, [&] { ++notices; });
+#if MERIVAX_TEST_UNDER_ASAN
+    // AddressSanitizer holds terabytes of address space for its shadow memory, so the address space cannot
+    // be capped. Its own cap on each allocation stands in, with a failed allocation given back as null (as
+    // the C++ library's nothrow new does) rather than ending the program: the child is this test function
+    // run again with that cap, and the file's path, in its environment.
+    static const char cappedFileVariable[] = "MERIVAX_TEST_CAPPED_LOAD_FILE";
+    if (qEnvironmentVariableIsSet(cappedFileVariable)) {
+        const bool loaded = memo.LoadFromFile(qEnvironmentVariable(cappedFileVariable));
+        QCOMPARE(CappedLoadOutcome(loaded, loads, memo, fileBytes, shown, notices), 0);
+        return;
+    }
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    QVERIFY(MakeSparseFile(path, fileBytes));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(cappedFileVariable), path);
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) +
+                           QStringLiteral(":allocator_may_return_null=1:max_allocation_size_mb=%1")
+                               .arg(spareBytes / (1024 * 1024)));
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QString function = QStringLiteral("loadThatCannotBeAllocatedChangesNothing");
+    child.start(QCoreApplication::applicationFilePath(),
+                {function + u':' + QString::fromUtf8(QTest::currentDataTag())});
+    QVERIFY(child.waitForFinished(120000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(output.contains(QStringLiteral("PASS   : TestMemoFiles::%1(%2)")
+                                 .arg(function, QString::fromUtf8(QTest::currentDataTag()))),
+             qPrintable(output));
+#else
+    const QString path = dir.filePath(QStringLiteral("big.bin"));
+    QVERIFY(MakeSparseFile(path, fileBytes));
     std::fflush(nullptr);
     const pid_t child = fork();
     QVERIFY(child >= 0);
@@ -192,24 +247,13 @@ void TestMemoFiles::loadThatCannotBeAllocatedChangesNothing() {
         const bool loaded = memo.LoadFromFile(path);
         const rlimit uncapped{RLIM_INFINITY, RLIM_INFINITY};
         setrlimit(RLIMIT_AS, &uncapped);
-        if (loads) {
-            if (!loaded) _exit(15);
-            if (memo.GetBufSize() != static_cast<unsigned long>(fileBytes)) _exit(16);
-            if (memo.TextModel().LineCount() != int(fileBytes / 16) + 1) _exit(17);
-            _exit(notices == 1 ? 0 : 14);
-        }
-        if (loaded) _exit(11);
-        if (BufferOf(memo) != Counting(20)) _exit(12);
-        if (memo.toPlainText() != shown) _exit(13);
-        if (notices != 0) _exit(14);
-        _exit(0);
+        _exit(CappedLoadOutcome(loaded, loads, memo, fileBytes, shown, notices));
     }
     int status = 0;
     QCOMPARE(waitpid(child, &status, 0), child);
     QVERIFY2(WIFEXITED(status), qPrintable(QStringLiteral("the child ended by signal %1").arg(WTERMSIG(status))));
-    // 11: loaded anyway; 12: buffer changed; 13: view changed; 14: change notices not as expected;
-    // 15: refused; 16: not all bytes held; 17: the view does not show them.
-    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(WEXITSTATUS(status), 0);  // 10: the cap could not be set; the others as CappedLoadOutcome says
+#endif
 }
 
 void TestMemoFiles::failedSaveReportsAndKeepsTheFile() {

@@ -618,6 +618,7 @@ void TestMemoEditing::dragSelectionsSnapToCells() {
     QCOMPARE(m.memo.SelectedText(), selected);
     QCOMPARE(BufferOf(m.memo), Counting(40));
     // Where the window system has a selection to paste with the middle button (X11), it holds whole cells.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) QVERIFY(QApplication::clipboard()->supportsSelection());
     if (QApplication::clipboard()->supportsSelection())
         QCOMPARE(QApplication::clipboard()->text(QClipboard::Selection),
                  selected);

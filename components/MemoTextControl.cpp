@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -108,6 +109,7 @@ TMemoTextControl::TMemoTextControl(QWidget* parent) : QAbstractScrollArea(parent
     Q_UNUSED(factoryInstalled);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
+    setInputMethodHints(Qt::ImhMultiLine);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
@@ -144,6 +146,8 @@ QRect TMemoTextControl::CursorRect(qint64 position) const {
 
 qint64 TMemoTextControl::PositionAt(QPoint viewportPoint) const {
     const int dy = viewportPoint.y() - kMarginPx;
+    // Below the last line (a short text in a tall view) is the end of the text, wherever the pointer is.
+    if (dy >= 0 && FirstVisibleLine() + dy / LineHeightPx() >= m_text->LineCount()) return m_text->Length();
     const int line = std::clamp(FirstVisibleLine() + (dy < 0 ? 0 : dy / LineHeightPx()), 0, m_text->LineCount() - 1);
     const qreal x = viewportPoint.x() - kMarginPx + horizontalScrollBar()->value();
     const int column = static_cast<int>(std::lround(x / CharWidthPx()));
@@ -229,6 +233,8 @@ void TMemoTextControl::SetSelection(qint64 anchor, qint64 position) {
 
 void TMemoTextControl::setReadOnly(bool readOnly) {
     m_readOnly = readOnly;
+    // Input methods serve a text that can be edited only.
+    setAttribute(Qt::WA_InputMethodEnabled, !readOnly);
     viewport()->update();
 }
 
@@ -243,7 +249,7 @@ void TMemoTextControl::RestartBlink() {
 
 void TMemoTextControl::timerEvent(QTimerEvent* e) {
     if (e->timerId() == m_dragScroll.timerId()) {
-        if (!m_selectingByMouse || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
             m_dragScroll.stop();
             return;
         }
@@ -251,8 +257,11 @@ void TMemoTextControl::timerEvent(QTimerEvent* e) {
         QScrollBar* v = verticalScrollBar();
         const bool up = m_dragPoint.y() < 0;
         v->setValue(v->value() + (up ? -1 : 1));
-        const QPoint edge(m_dragPoint.x(), up ? 0 : viewport()->height() - 1);
-        SetCaretPosition(PositionAt(edge), true);
+        SelectTo(QPoint(m_dragPoint.x(), up ? 0 : viewport()->height() - 1));
+        return;
+    }
+    if (e->timerId() == m_tripleClick.timerId()) {
+        m_tripleClick.stop();
         return;
     }
     if (e->timerId() != m_blink.timerId()) {
@@ -352,8 +361,14 @@ void TMemoTextControl::BaseKeyPress(QKeyEvent* e) {
         e->accept();
         return;
     }
+    if (m_readOnly) {
+        // A read-only text has no keyboard caret and selects by the mouse only: the page keys and the
+        // arrows (with any modifier) scroll the view, as in any scroll area; other keys go on.
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
     if (e->matches(QKeySequence::Paste)) {
-        if (!m_readOnly) paste();
+        paste();
         e->accept();
         return;
     }
@@ -377,20 +392,6 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
         return;
     }
     e->accept();
-    if (m_readOnly) {
-        // A read-only text has no keyboard caret and selects by the mouse only: the keys scroll the view.
-        QScrollBar* v = verticalScrollBar();
-        switch (found->move) {
-            case QKeySequence::MoveToNextLine: v->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-            case QKeySequence::MoveToPreviousLine: v->triggerAction(QAbstractSlider::SliderSingleStepSub); break;
-            case QKeySequence::MoveToNextPage: v->triggerAction(QAbstractSlider::SliderPageStepAdd); break;
-            case QKeySequence::MoveToPreviousPage: v->triggerAction(QAbstractSlider::SliderPageStepSub); break;
-            case QKeySequence::MoveToStartOfDocument: v->setValue(v->minimum()); break;
-            case QKeySequence::MoveToEndOfDocument: v->setValue(v->maximum()); break;
-            default: break;
-        }
-        return;
-    }
     const int line = CaretLine();
     const int column = CaretColumn();
     const qint64 length = m_text->Length();
@@ -424,10 +425,12 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
             const int target = line + (down ? step : -step);
             if (m_wantedColumn < 0) m_wantedColumn = column;
             keepsColumn = true;
+            // Up on the first line and Down on the last stay, unless they select: then they select to the
+            // start or the end of the text.
             if (target < 0)
-                to = step == 1 ? m_position : 0;
+                to = step == 1 && !select ? m_position : 0;
             else if (target >= m_text->LineCount())
-                to = step == 1 ? m_position : length;
+                to = step == 1 && !select ? m_position : length;
             else
                 to = PositionOf(target, m_wantedColumn);
             if (step > 1) {
@@ -461,19 +464,103 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
 
 // ---------------------------------------------------------------------------------------------- mouse
 
+TMemoTextControl::Range TMemoTextControl::WordAt(qint64 position) const {
+    const int line = m_text->LineOf(position);
+    const qint64 lineStart = m_text->LineStart(line);
+    const QString row = m_text->LineText(line);
+    const int column = static_cast<int>(position - lineStart);
+    const int length = static_cast<int>(row.size());
+    if (length == 0 || (column == length && !IsWordCharacter(row.at(length - 1)))) return Range{position, position};
+    // Back from the character under the position (or the one before the line end) over spaces, then over
+    // the word they follow.
+    int from = std::min(column + 1, length);
+    while (from > 0 && !IsWordCharacter(row.at(from - 1))) --from;
+    while (from > 0 && IsWordCharacter(row.at(from - 1))) --from;
+    int to = from;
+    while (to < length && IsWordCharacter(row.at(to))) ++to;
+    return Range{lineStart + from, lineStart + to};
+}
+
+TMemoTextControl::Range TMemoTextControl::LineWithBreakAt(qint64 position) const {
+    const int line = m_text->LineOf(position);
+    const qint64 start = m_text->LineStart(line);
+    const bool hasBreak = line + 1 < m_text->LineCount();
+    return Range{start, start + m_text->LineLength(line) + (hasBreak ? 1 : 0)};
+}
+
+void TMemoTextControl::ExtendByWords(qint64 position, qreal xPx) {
+    const Range& first = m_wordOnDoubleClick;
+    if (position >= first.start && position <= first.end) {
+        SetSelection(first.start, first.end);
+        return;
+    }
+    // The word the pointer is over; over the space between words, or on a word's first character, the
+    // selection stays as it is.
+    const Range word = WordAt(position);
+    if (word.IsEmpty() || word.start == position) return;
+    const qreal startPx = CursorRect(word.start).left();
+    const qreal endPx = CursorRect(word.end).left();
+    if (xPx < startPx || xPx > endPx) return;
+    // The first word stays selected; the other end goes to the edge of the word nearer the pointer.
+    const qint64 anchor = position < first.start ? first.end : first.start;
+    SetSelection(anchor, xPx - startPx < endPx - xPx ? word.start : word.end);
+    OfferSelectionForMiddleClick();
+}
+
+void TMemoTextControl::ExtendByLines(qint64 position) {
+    const Range& first = m_lineOnTripleClick;
+    if (position >= first.start && position <= first.end) {
+        SetSelection(first.start, first.end);
+        return;
+    }
+    const Range line = LineWithBreakAt(position);
+    if (position < first.start)
+        SetSelection(first.end, line.start);
+    else
+        SetSelection(first.start, line.end);
+    OfferSelectionForMiddleClick();
+}
+
+void TMemoTextControl::SelectTo(QPoint viewportPoint) {
+    const qint64 at = PositionAt(viewportPoint);
+    if (!m_lineOnTripleClick.IsEmpty())
+        ExtendByLines(at);
+    else if (!m_wordOnDoubleClick.IsEmpty())
+        ExtendByWords(at, viewportPoint.x());
+    else if (m_selectingByMouse)
+        SetCaretPosition(at, true);
+}
+
 void TMemoTextControl::BaseMousePress(QMouseEvent* e) {
     e->accept();
     if (e->button() != Qt::LeftButton) return;  // the right button's menu and the middle's paste come later
     m_wantedColumn = -1;
-    SetCaretPosition(PositionAt(e->position().toPoint()), e->modifiers() & Qt::ShiftModifier);
     m_selectingByMouse = true;
-    e->accept();
+    const QPoint point = e->position().toPoint();
+    if (m_tripleClick.isActive() && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        // The third click: the whole line, its line break included, so that lines selected one after the
+        // other join up.
+        m_tripleClick.stop();
+        m_lineOnTripleClick = LineWithBreakAt(PositionAt(m_tripleClickPoint));
+        SetSelection(m_lineOnTripleClick.start, m_lineOnTripleClick.end);
+        return;
+    }
+    if (e->modifiers() == Qt::ShiftModifier) {
+        SelectTo(point);
+        return;
+    }
+    m_wordOnDoubleClick = Range{};
+    m_lineOnTripleClick = Range{};
+    SetCaretPosition(PositionAt(point));
 }
 
 void TMemoTextControl::BaseMouseMove(QMouseEvent* e) {
-    if (!m_selectingByMouse || !(e->buttons() & Qt::LeftButton)) return;
+    // A word or a line selected by a double or triple click goes on growing with the button held, even
+    // when its press came before (a double click reported alone).
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    if (!m_selectingByMouse && m_wordOnDoubleClick.IsEmpty() && m_lineOnTripleClick.IsEmpty()) return;
     m_dragPoint = e->position().toPoint();
-    SetCaretPosition(PositionAt(m_dragPoint), true);
+    SelectTo(m_dragPoint);
     const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
     if (outside && !m_dragScroll.isActive())
         m_dragScroll.start(50, this);
@@ -491,6 +578,8 @@ void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (e->button() == Qt::MiddleButton && !m_readOnly && clipboard->supportsSelection()) {
         // The X11 way of pasting: the system's selection, at the point clicked.
+        m_wordOnDoubleClick = Range{};
+        m_lineOnTripleClick = Range{};
         SetCaretPosition(PositionAt(e->position().toPoint()));
         const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
         if (selection && canInsertFromMimeData(selection)) insertFromMimeData(selection);
@@ -499,13 +588,16 @@ void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
 
 void TMemoTextControl::BaseMouseDoubleClick(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    // The word under the click: the run of characters between spaces and line breaks.
-    const qint64 at = PositionAt(e->position().toPoint());
-    qint64 from = at;
-    qint64 to = at;
-    while (from > 0 && IsWordCharacter(m_text->At(from - 1))) --from;
-    while (to < m_text->Length() && IsWordCharacter(m_text->At(to))) ++to;
-    SetSelection(from, to);
+    const QPoint point = e->position().toPoint();
+    const Range word = WordAt(PositionAt(point));
+    m_lineOnTripleClick = Range{};
+    m_wordOnDoubleClick = word;
+    if (word.IsEmpty())
+        SetCaretPosition(word.start);
+    else
+        SetSelection(word.start, word.end);
+    m_tripleClickPoint = point;
+    m_tripleClick.start(QApplication::doubleClickInterval(), this);
     OfferSelectionForMiddleClick();
 }
 
@@ -526,7 +618,13 @@ void TMemoTextControl::copy() {
 }
 
 void TMemoTextControl::selectAll() {
-    SetSelection(0, m_text->Length());
+    // The caret goes to the end of the text, but the view stays where it is.
+    m_anchor = 0;
+    m_position = m_text->Length();
+    m_wantedColumn = -1;
+    RestartBlink();
+    viewport()->update();
+    NotifyAccessibility(false);
     OfferSelectionForMiddleClick();
 }
 
@@ -552,19 +650,39 @@ QMenu* TMemoTextControl::CreateStandardContextMenu() {
         action->setEnabled(enabled);
         return action;
     };
-    add("&Undo", "edit-undo", QKeySequence::Undo, false);
-    add("&Redo", "edit-redo", QKeySequence::Redo, false);
-    menu->addSeparator();
-    add("Cu&t", "edit-cut", QKeySequence::Cut, false);
+    // A read-only text offers only what reads it: Copy and Select All.
+    if (!m_readOnly) {
+        add("&Undo", "edit-undo", QKeySequence::Undo, false);
+        add("&Redo", "edit-redo", QKeySequence::Redo, false);
+        menu->addSeparator();
+        add("Cu&t", "edit-cut", QKeySequence::Cut, false);
+    }
     connect(add("&Copy", "edit-copy", QKeySequence::Copy, HasSelection()), &QAction::triggered, this, &TMemoTextControl::copy);
-    const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
-    connect(add("&Paste", "edit-paste", QKeySequence::Paste, !m_readOnly && clipboard && canInsertFromMimeData(clipboard)),
-            &QAction::triggered, this, &TMemoTextControl::paste);
-    add("Delete", "edit-delete", QKeySequence::UnknownKey, false);
+    if (!m_readOnly) {
+        const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+        connect(add("&Paste", "edit-paste", QKeySequence::Paste, clipboard && canInsertFromMimeData(clipboard)),
+                &QAction::triggered, this, &TMemoTextControl::paste);
+        add("Delete", "edit-delete", QKeySequence::UnknownKey, false);
+    }
     menu->addSeparator();
     connect(add("Select All", "select-all", QKeySequence::SelectAll, m_text->Length() > 0), &QAction::triggered, this,
             &TMemoTextControl::selectAll);
     return menu;
+}
+
+void TMemoTextControl::wheelEvent(QWheelEvent* e) {
+    // Ctrl with the wheel zooms a read-only text, a point of the font size a notch; otherwise it scrolls.
+    if (m_readOnly && (e->modifiers() & Qt::ControlModifier)) {
+        const qreal pointSize = font().pointSizeF() + e->angleDelta().y() / 120.0;
+        if (e->angleDelta().y() != 0 && pointSize > 0) {
+            QFont zoomed = font();
+            zoomed.setPointSizeF(pointSize);
+            setFont(zoomed);
+        }
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
 }
 
 void TMemoTextControl::contextMenuEvent(QContextMenuEvent* e) {
@@ -594,7 +712,7 @@ bool TMemoTextControl::event(QEvent* e) {
 QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
         case Qt::ImEnabled:
-            return !m_readOnly;
+            return isEnabled();  // the attribute, cleared while read-only, keeps input methods away
         case Qt::ImCursorRectangle:
             return QRect(CursorRect(m_position).translated(viewport()->pos()));
         case Qt::ImFont:

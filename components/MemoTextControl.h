@@ -4,7 +4,8 @@
 // at the caret, read-only, font, scrolling) from the row geometry.
 //
 // It does what an ordinary read-mostly text control does on its own: caret and selection by keys
-// (arrows, Home, End, pages, with Shift to select) and by the mouse (click, drag, double click), copy,
+// (arrows, Home, End, pages, with Shift to select) and by the mouse (click, drag, double click for a word
+// and a third click for its line, a drag or Shift+click after them extending by words or lines), copy,
 // select all, the X11 selection, the context menu, the blinking caret, input-method queries and
 // accessibility. It edits no text by itself: typing and paste are the memo's.
 #pragma once
@@ -90,6 +91,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override { BaseMouseMove(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { BaseMouseRelease(e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { BaseMouseDoubleClick(e); }
+    void wheelEvent(QWheelEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
@@ -104,6 +106,23 @@ private:
     static constexpr int kMarginPx = 4;
     int VisibleLines() const;
     int FirstVisibleLine() const;
+    // A position range [start, end) of the text; empty when start == end.
+    struct Range {
+        qint64 start = 0;
+        qint64 end = 0;
+        bool IsEmpty() const { return start == end; }
+    };
+    // The word a double click at the position selects: the run of characters between spaces under it,
+    // or, on a space, the run before it. Empty on an empty line and after the last space of a line.
+    Range WordAt(qint64 position) const;
+    // The line at the position with its line break, as a third click selects it.
+    Range LineWithBreakAt(qint64 position) const;
+    // A drag or Shift+click after a double or triple click: the selection grows by whole words or lines
+    // from the one first selected.
+    void ExtendByWords(qint64 position, qreal xPx);
+    void ExtendByLines(qint64 position);
+    // The mouse at a viewport point while selecting: extends the selection as the press started it.
+    void SelectTo(QPoint viewportPoint);
     void UpdateScrollRanges();
     void EnsureCaretVisible();
     void RestartBlink();
@@ -116,6 +135,14 @@ private:
     int m_wantedColumn = -1;  // the column Up and Down keep to across shorter lines
     bool m_readOnly = false;
     bool m_selectingByMouse = false;
+    // What a double click and a third click selected, which later drags extend by words or by lines; empty
+    // once a plain press places the caret.
+    Range m_wordOnDoubleClick;
+    Range m_lineOnTripleClick;
+    // Runs for the double-click interval after a double click: a press within it, near the same point,
+    // is the third click.
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickPoint;
     bool m_caretShown = false;
     QBasicTimer m_blink;
     // While a drag holds the pointer above or below the rows, the view goes on scrolling towards it.

@@ -362,8 +362,18 @@ void TMemoTextControl::BaseKeyPress(QKeyEvent* e) {
         return;
     }
     if (m_readOnly) {
-        // A read-only text has no keyboard caret and selects by the mouse only: the page keys and the
-        // arrows (with any modifier) scroll the view, as in any scroll area; other keys go on.
+        // A read-only text has no keyboard caret and selects by the mouse only. Home and End (Ctrl with
+        // them or not) scroll to the top and the bottom; the page keys and the arrows (with any modifier)
+        // scroll as in any scroll area; other keys go on.
+        const bool toTop = e->matches(QKeySequence::MoveToStartOfDocument) ||
+                           (e->key() == Qt::Key_Home && e->modifiers() == Qt::NoModifier);
+        const bool toBottom = e->matches(QKeySequence::MoveToEndOfDocument) ||
+                              (e->key() == Qt::Key_End && e->modifiers() == Qt::NoModifier);
+        if (toTop || toBottom) {
+            verticalScrollBar()->triggerAction(toTop ? QAbstractSlider::SliderToMinimum : QAbstractSlider::SliderToMaximum);
+            e->accept();
+            return;
+        }
         QAbstractScrollArea::keyPressEvent(e);
         return;
     }
@@ -426,13 +436,15 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
             if (m_wantedColumn < 0) m_wantedColumn = column;
             keepsColumn = true;
             // Up on the first line and Down on the last stay, unless they select: then they select to the
-            // start or the end of the text.
-            if (target < 0)
-                to = step == 1 && !select ? m_position : 0;
-            else if (target >= m_text->LineCount())
-                to = step == 1 && !select ? m_position : length;
+            // start or the end of the text, and the column they kept to is forgotten.
+            const bool pastTheText = target < 0 || target >= m_text->LineCount();
+            if (pastTheText && step == 1 && !select)
+                to = m_position;
+            else if (pastTheText)
+                to = target < 0 ? 0 : length;
             else
                 to = PositionOf(target, m_wantedColumn);
+            if (pastTheText && step == 1 && select) keepsColumn = false;
             if (step > 1) {
                 QScrollBar* v = verticalScrollBar();
                 v->setValue(v->value() + (down ? step : -step));
@@ -494,10 +506,10 @@ void TMemoTextControl::ExtendByWords(qint64 position, qreal xPx) {
         SetSelection(first.start, first.end);
         return;
     }
-    // The word the pointer is over; over the space between words, or on a word's first character, the
-    // selection stays as it is.
+    // The word the pointer is over, or the one before the spaces it is over; past the end of that word, or
+    // after the last space of a line, the selection stays as it is.
     const Range word = WordAt(position);
-    if (word.IsEmpty() || word.start == position) return;
+    if (word.IsEmpty()) return;
     const qreal startPx = CursorRect(word.start).left();
     const qreal endPx = CursorRect(word.end).left();
     if (xPx < startPx || xPx > endPx) return;
@@ -712,7 +724,8 @@ bool TMemoTextControl::event(QEvent* e) {
 QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
         case Qt::ImEnabled:
-            return isEnabled();  // the attribute, cleared while read-only, keeps input methods away
+            // Input methods follow the attribute, which is cleared while the text is read-only.
+            return isEnabled() && testAttribute(Qt::WA_InputMethodEnabled);
         case Qt::ImCursorRectangle:
             return QRect(CursorRect(m_position).translated(viewport()->pos()));
         case Qt::ImFont:

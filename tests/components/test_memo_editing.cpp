@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "components/MyMemo.h"
 #include "support/MemoBytes.h"
@@ -70,6 +72,44 @@ void SendMouse(TMyMemo& memo, QEvent::Type type, QPoint point, Qt::MouseButtons 
     if (settle) Settle(memo);
 }
 
+// Mouse input as the window system hands it over: through the application, which keeps the buttons held
+// and makes a second press soon after the first a double click (by the events' times), and on to the
+// widget the press went to, even outside it. Nothing the memo posted runs in between: a gesture sent
+// with these arrives as one burst.
+class WindowMouse {
+public:
+    explicit WindowMouse(TMyMemo& memo) : m_memo(memo) { QTest::lastMouseTimestamp += 1000; }
+    ~WindowMouse() { QTest::lastMouseTimestamp += 1000; }  // the next gesture's first press is no double click
+    void Press(QPoint viewportPoint, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        m_held = Qt::LeftButton;
+        Send(QEvent::MouseButtonPress, viewportPoint, modifiers);
+    }
+    void Release(QPoint viewportPoint) {
+        m_held = Qt::NoButton;
+        Send(QEvent::MouseButtonRelease, viewportPoint, Qt::NoModifier);
+    }
+    void Move(QPoint viewportPoint) { Send(QEvent::MouseMove, viewportPoint, Qt::NoModifier); }
+    // Presses and releases at the point, the last press held: 2 is a double click, 3 a triple click.
+    void Clicks(int count, QPoint viewportPoint) {
+        for (int i = 0; i < count; ++i) {
+            if (i > 0) Release(viewportPoint);
+            Press(viewportPoint);
+        }
+    }
+
+private:
+    void Send(QEvent::Type type, QPoint viewportPoint, Qt::KeyboardModifiers modifiers) {
+        QTest::lastMouseTimestamp += 20;
+        const QPoint inWindow = m_memo.viewport()->mapTo(m_memo.window(), viewportPoint);
+        QWindow* window = m_memo.window()->windowHandle();
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        qt_handleMouseEvent(window, inWindow, window->mapToGlobal(inWindow), m_held, button, type, modifiers,
+                            QTest::lastMouseTimestamp);
+    }
+    TMyMemo& m_memo;
+    Qt::MouseButtons m_held = Qt::NoButton;
+};
+
 // The memo's own invariant: the text is the rendering of the buffer, or that rendering and the first
 // digit of a byte still being typed at its end.
 bool InStep(const TMyMemo& memo, TBytesOfEachLine width, QString* why) {
@@ -123,6 +163,21 @@ private slots:
     void keysTheBaseControlMovesWith();
     void readOnlyViewScrollsByKeys();
     void doubleClickSelectsACell();
+    void clicksSelectCellsAndRows_data();
+    void clicksSelectCellsAndRows();
+    void dragBeyondTheViewScrollsOn_data();
+    void dragBeyondTheViewScrollsOn();
+    void clickBelowTheTextPutsTheCaretAtItsEnd_data();
+    void clickBelowTheTextPutsTheCaretAtItsEnd();
+    void readOnlyKeysScrollTheView_data();
+    void readOnlyKeysScrollTheView();
+    void shiftUpAndDownPastTheText_data();
+    void shiftUpAndDownPastTheText();
+    void inputMethodFollowsReadOnly_data();
+    void inputMethodFollowsReadOnly();
+    void wheelZoomsOnlyAReadOnlyView_data();
+    void wheelZoomsOnlyAReadOnlyView();
+    void selectAllKeepsTheView();
     void deleteAndBackspace_data();
     void deleteAndBackspace();
     void deletingTheOnlyByte();
@@ -455,6 +510,256 @@ void TestMemoEditing::doubleClickSelectsACell() {
     QTest::mouseRelease(m.memo.viewport(), Qt::LeftButton, Qt::NoModifier, cell);
     Settle(m.memo);
     QCOMPARE(m.memo.SelectedText(), QStringLiteral("05 "));  // the word, then snapped to its cell
+}
+
+void TestMemoEditing::clicksSelectCellsAndRows_data() {
+    QTest::addColumn<int>("clicks");  // 2: a double click, 3: a triple click, the last press held
+    QTest::addColumn<Pos>("at");
+    QTest::addColumn<Pos>("to");        // where the held button is dragged to, or Shift+clicked
+    QTest::addColumn<bool>("shiftClick");  // released at `at`, then a Shift+click at `to`
+    QTest::addColumn<QString>("selected");
+    const QString row0 = Rendering(Counting(16), LEN_SIXTEEN);
+    const QString row1 = Rendering(Counting(16, 16), LEN_SIXTEEN);
+    const QString row2 = Rendering(Counting(16, 32), LEN_SIXTEEN);
+    QTest::newRow("triple click: the row and its line break") << 3 << Pos{4, 1} << Pos{4, 1} << false << row1;
+    QTest::newRow("triple click, dragged a row down") << 3 << Pos{4, 0} << Pos{10, 1} << false << row0 + row1;
+    QTest::newRow("triple click, dragged a row up") << 3 << Pos{4, 2} << Pos{40, 1} << false << row1 + row2;
+    QTest::newRow("triple click, then Shift+click two rows down") << 3 << Pos{4, 0} << Pos{10, 2} << true << row0 + row1 + row2;
+    QTest::newRow("double click, dragged right: whole cells") << 2 << Pos{3, 0} << Pos{10, 0} << false << "01 02 03 ";
+    QTest::newRow("double click, dragged left onto a first digit") << 2 << Pos{9, 0} << Pos{3, 0} << false << "01 02 03 ";
+    QTest::newRow("double click, dragged over the gap") << 2 << Pos{18, 0} << Pos{28, 0} << false << "06 07    08 ";
+    QTest::newRow("double click, dragged onto the next row") << 2 << Pos{3, 0} << Pos{4, 1} << false
+                                                            << row0.mid(3) + "10 11 ";
+}
+
+// A double click selects a cell (a word of the row) and a third click the row; with the button held, or
+// with Shift and a later click, the selection grows by cells or by rows. The gesture comes in one burst.
+void TestMemoEditing::clicksSelectCellsAndRows() {
+    QFETCH(int, clicks);
+    QFETCH(Pos, at);
+    QFETCH(Pos, to);
+    QFETCH(bool, shiftClick);
+    QFETCH(QString, selected);
+    ShownMemo m(LEN_SIXTEEN, Counting(48));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    {
+        WindowMouse mouse(m.memo);
+        mouse.Clicks(clicks, PointOf(m.memo, at));
+        if (shiftClick) {
+            mouse.Release(PointOf(m.memo, at));
+            mouse.Press(PointOf(m.memo, to), Qt::ShiftModifier);
+        } else {
+            mouse.Move(PointOf(m.memo, to));
+        }
+        mouse.Release(PointOf(m.memo, to));
+    }
+    Settle(m.memo);
+    QCOMPARE(m.memo.SelectedText(), selected);
+    QCOMPARE(BufferOf(m.memo), Counting(48));
+}
+
+void TestMemoEditing::dragBeyondTheViewScrollsOn_data() {
+    QTest::addColumn<int>("clicks");  // the presses before the drag: 1 selects by characters, 2 by cells, 3 by rows
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<Pos>("kept");  // the end of the selection the drag started from, snapped to cells
+    QTest::newRow("down, by characters") << 1 << false << Pos{3, 3};
+    QTest::newRow("down, by cells") << 2 << false << Pos{3, 3};
+    QTest::newRow("down, by rows") << 3 << false << Pos{0, 3};
+    QTest::newRow("up, by characters") << 1 << true << Pos{6, 53};
+    QTest::newRow("up, by cells") << 2 << true << Pos{6, 53};
+    QTest::newRow("up, by rows") << 3 << true << Pos{0, 54};
+}
+
+// Held beyond the top or the bottom of the view, the pointer keeps the view scrolling and the selection
+// growing with it, whichever way the press started selecting.
+void TestMemoEditing::dragBeyondTheViewScrollsOn() {
+    QFETCH(int, clicks);
+    QFETCH(bool, up);
+    QFETCH(Pos, kept);
+    const QByteArray bytes = Counting(16 * 100);
+    ShownMemo m(LEN_SIXTEEN, bytes);
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    QScrollBar* bar = m.memo.verticalScrollBar();
+    bar->setValue(up ? 50 : 0);
+    const Pos pressed{4, up ? 53 : 3};
+    const QPoint outside(PointOf(m.memo, pressed).x(), up ? -20 : m.memo.viewport()->height() + 20);
+    WindowMouse mouse(m.memo);
+    mouse.Clicks(clicks, PointOf(m.memo, pressed));
+    mouse.Move(outside);
+    if (up)
+        QTRY_VERIFY(bar->value() <= 40);
+    else
+        QTRY_VERIFY(bar->value() >= 10);
+    // While the button is held, the moving end of the selection is on the row at the edge of the view.
+    const int caretLine = m.memo.CaretLine();
+    QVERIFY2(caretLine >= bar->value() && caretLine <= bar->value() + bar->pageStep() && caretLine != pressed.line,
+             qPrintable(QStringLiteral("caret on line %1, view from line %2").arg(caretLine).arg(bar->value())));
+    if (clicks == 3) QCOMPARE(m.memo.CaretColumn(), 0);  // whole rows
+    mouse.Release(outside);
+    Settle(m.memo);
+    const qint64 keptEnd = up ? m.memo.SelectionEnd() : m.memo.SelectionStart();
+    QCOMPARE(keptEnd, PositionOf(m.memo, kept));
+    QCOMPARE(up ? m.memo.TextModel().LineOf(m.memo.SelectionStart()) : m.memo.TextModel().LineOf(m.memo.SelectionEnd()),
+             caretLine);
+    QCOMPARE(BufferOf(m.memo), bytes);
+}
+
+void TestMemoEditing::clickBelowTheTextPutsTheCaretAtItsEnd_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("column");  // of the click, on the last line's height and three lines below it
+    QTest::addColumn<Pos>("caret");
+    QTest::newRow("below a part row") << 20 << 3 << Pos{12, 1};
+    QTest::newRow("below one byte") << 1 << 1 << Pos{3, 0};
+    QTest::newRow("below full rows: the empty last line") << 32 << 9 << Pos{0, 2};
+    QTest::newRow("below an empty memo") << 0 << 6 << Pos{0, 0};
+}
+
+void TestMemoEditing::clickBelowTheTextPutsTheCaretAtItsEnd() {
+    QFETCH(int, size);
+    QFETCH(int, column);
+    QFETCH(Pos, caret);
+    ShownMemo m(LEN_SIXTEEN, Counting(size));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    const int lastLine = m.memo.TextModel().LineCount() - 1;
+    const QRect lastRow = m.memo.CursorRect(m.memo.TextModel().LineStart(lastLine));
+    const QPoint below(lastRow.left() + int(column * m.memo.fontMetrics().horizontalAdvance(u'0')) + 2,
+                       lastRow.bottom() + 3 * lastRow.height());
+    {
+        WindowMouse mouse(m.memo);
+        mouse.Press(below);
+        mouse.Release(below);
+    }
+    Settle(m.memo);
+    QCOMPARE(Caret(m.memo).column, caret.column);
+    QCOMPARE(Caret(m.memo).line, caret.line);
+    QVERIFY(!m.memo.HasSelection());
+}
+
+void TestMemoEditing::readOnlyKeysScrollTheView_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("rows");   // the view moves by rows and pages (beyond its ends: to that end)
+    QTest::addColumn<int>("pages");
+    const int shift = int(Qt::ShiftModifier);
+    const int ctrl = int(Qt::ControlModifier);
+    QTest::newRow("Up") << int(Qt::Key_Up) << 0 << -1 << 0;
+    QTest::newRow("Ctrl+Down") << int(Qt::Key_Down) << ctrl << 1 << 0;
+    QTest::newRow("Shift+Up") << int(Qt::Key_Up) << shift << -1 << 0;
+    QTest::newRow("PageUp") << int(Qt::Key_PageUp) << 0 << 0 << -1;
+    QTest::newRow("Shift+PageDown: not a page key") << int(Qt::Key_PageDown) << shift << 0 << 0;
+    QTest::newRow("Ctrl+Home: the top") << int(Qt::Key_Home) << ctrl << -1000 << 0;
+    QTest::newRow("Ctrl+End: the bottom") << int(Qt::Key_End) << ctrl << 1000 << 0;
+}
+
+// A read-only memo has no keyboard caret: its navigation keys scroll the view, and leave the caret and
+// the selection where they are. Keys typed one after the other, as they come when held down.
+void TestMemoEditing::readOnlyKeysScrollTheView() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, rows);
+    QFETCH(int, pages);
+    ShownMemo m(LEN_SIXTEEN, Counting(16 * 200));
+    m.memo.setReadOnly(true);
+    QScrollBar* bar = m.memo.verticalScrollBar();
+    bar->setValue(50);
+    for (int i = 0; i < 2; ++i) QTest::keyClick(&m.memo, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    Settle(m.memo);
+    QCOMPARE(bar->value(), qBound(bar->minimum(), 50 + 2 * (rows + pages * bar->pageStep()), bar->maximum()));
+    QCOMPARE(m.memo.CaretPosition(), 0);
+    QVERIFY(!m.memo.HasSelection());
+    QCOMPARE(BufferOf(m.memo), Counting(16 * 200));
+}
+
+void TestMemoEditing::shiftUpAndDownPastTheText_data() {
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::addColumn<Pos>("from");
+    QTest::addColumn<Pos>("to");
+    QTest::addColumn<QString>("selected");
+    const QString row0 = Rendering(Counting(16, 1), LEN_SIXTEEN);
+    const QString row1 = Rendering(Counting(16, 17), LEN_SIXTEEN);
+    QTest::newRow("Shift+Up on the first line: to the start") << QKeySequence("Shift+Up") << Pos{9, 0} << Pos{0, 0} << row0.left(9);
+    QTest::newRow("Shift+Down on the last line: to the end") << QKeySequence("Shift+Down") << Pos{3, 2} << Pos{12, 2} << "22 23 24 ";
+    QTest::newRow("then back down: the column is that of the start") << QKeySequence("Shift+Up, Shift+Down") << Pos{9, 0}
+                                                                     << Pos{0, 1} << row0.mid(9);
+    QTest::newRow("then back up: the column is that of the end") << QKeySequence("Shift+Down, Shift+Up") << Pos{3, 2}
+                                                                 << Pos{12, 1} << row1.mid(12) + "21 ";
+    QTest::newRow("Up on the first line without Shift stays") << QKeySequence("Up") << Pos{9, 0} << Pos{9, 0} << "";
+}
+
+void TestMemoEditing::shiftUpAndDownPastTheText() {
+    QFETCH(QKeySequence, keys);
+    QFETCH(Pos, from);
+    QFETCH(Pos, to);
+    QFETCH(QString, selected);
+    ShownMemo m(LEN_SIXTEEN, Counting(36, 1));
+    PlaceCaret(m.memo, from);
+    for (int i = 0; i < keys.count(); ++i) QTest::keyClick(&m.memo, keys[i].key(), keys[i].keyboardModifiers());
+    Settle(m.memo);
+    QCOMPARE(Caret(m.memo).column, to.column);
+    QCOMPARE(Caret(m.memo).line, to.line);
+    QCOMPARE(m.memo.SelectedText(), selected);
+}
+
+void TestMemoEditing::inputMethodFollowsReadOnly_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("editable") << false;
+    QTest::newRow("read-only") << true;
+}
+
+// An input method serves a text that can be edited, as one of many lines; the memo is made read-only and
+// editable again before it is asked.
+void TestMemoEditing::inputMethodFollowsReadOnly() {
+    QFETCH(bool, readOnly);
+    ShownMemo m(LEN_SIXTEEN, Counting(20));
+    m.memo.setReadOnly(!readOnly);
+    m.memo.setReadOnly(readOnly);
+    QCOMPARE(m.memo.testAttribute(Qt::WA_InputMethodEnabled), !readOnly);
+    QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImHints);
+    QCoreApplication::sendEvent(&m.memo, &query);
+    QCOMPARE(query.value(Qt::ImEnabled).toBool(), !readOnly);
+    QVERIFY(Qt::InputMethodHints(query.value(Qt::ImHints).toInt()) & Qt::ImhMultiLine);
+}
+
+void TestMemoEditing::wheelZoomsOnlyAReadOnlyView_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("notches");  // up, away from the user
+    QTest::addColumn<int>("pointsLarger");
+    QTest::newRow("read-only, Ctrl: zooms in") << true << int(Qt::ControlModifier) << 2 << 2;
+    QTest::newRow("read-only, Ctrl: zooms out") << true << int(Qt::ControlModifier) << -3 << -3;
+    QTest::newRow("read-only, no Ctrl: scrolls") << true << 0 << -3 << 0;
+    QTest::newRow("editable, Ctrl: scrolls") << false << int(Qt::ControlModifier) << -3 << 0;
+}
+
+// Ctrl with the wheel changes the size of a read-only text, a point a notch; otherwise the wheel scrolls.
+void TestMemoEditing::wheelZoomsOnlyAReadOnlyView() {
+    QFETCH(bool, readOnly);
+    QFETCH(int, modifiers);
+    QFETCH(int, notches);
+    QFETCH(int, pointsLarger);
+    ShownMemo m(LEN_SIXTEEN, Counting(16 * 200));
+    m.memo.setReadOnly(readOnly);
+    const qreal pointSize = m.memo.font().pointSizeF();
+    QScrollBar* bar = m.memo.verticalScrollBar();
+    const QPoint at = m.memo.viewport()->rect().center();
+    const int step = notches > 0 ? 1 : -1;
+    for (int i = 0; i != notches; i += step) {
+        QWheelEvent wheel(at, m.memo.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120 * step), Qt::NoButton,
+                          Qt::KeyboardModifiers(modifiers), Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(m.memo.viewport(), &wheel);
+    }
+    Settle(m.memo);
+    QCOMPARE(m.memo.font().pointSizeF(), pointSize + pointsLarger);
+    QCOMPARE(bar->value() > 0, pointsLarger == 0);
+}
+
+void TestMemoEditing::selectAllKeepsTheView() {
+    ShownMemo m(LEN_SIXTEEN, Counting(16 * 200));
+    QScrollBar* bar = m.memo.verticalScrollBar();
+    bar->setValue(20);
+    Key(m.memo, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(m.memo.SelectedText(), Rendering(Counting(16 * 200), LEN_SIXTEEN));
+    QCOMPARE(bar->value(), 20);
 }
 
 void TestMemoEditing::homeAndEnd() {

@@ -212,8 +212,13 @@ private slots:
         const int at = err.mid(err.indexOf("at 0x") + 5, 4).toInt(nullptr, 16);
         QVERIFY(at > 0 && at < 32768 && at % 32 == 0);
         const QByteArray image = readFile(dir.filePath("part.bin"));
+        QCOMPARE(image.size(), data.size());
         QCOMPARE(image.left(at), data.left(at));
-        QCOMPARE(image.mid(at, 32), QByteArray(32, '\xff'));
+        // The page at the cancel was the one in flight: a cancel found at its status poll can come after its
+        // bits went through (a loaded machine), so that page is there whole or not at all. Nothing after it.
+        const QByteArray inFlight = image.mid(at, 32);
+        QVERIFY2(inFlight == data.mid(at, 32) || inFlight == QByteArray(32, '\xff'), inFlight.toHex().constData());
+        QCOMPARE(image.mid(at + 32), QByteArray(image.size() - at - 32, '\xff'));
     }
 
     void badInputStopsBeforeTheBus_data() {

@@ -8,11 +8,14 @@
 //   goals      - fast reads >= 0.90 of the bus limit, fast page writes >= 0.85 of the bus-plus-write-cycle
 //                limit.
 // Where the rest goes: the time beyond the bus limit per request, and for fast reads how it splits between
-// the wait from the bus's end to the IN frame of the last response and the OUT frame of the next request.
+// the wait from the bus's end to the IN frame of the last response and the OUT frame of the next request;
+// then one request in the middle response by response, to show which frame each report of it took.
 // Elapsed is taken on the simulator's clock (which counts the frame waits it accounts instead of sleeping).
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -39,10 +42,19 @@ public:
         if (color == clRed) lastError = text;
         if (text == "正在执行读...") requests.push_back(sim::simNow());
         if (text.rfind("读完成!", 0) == 0) completions.push_back(sim::simNow());
+        if (text.rfind("读取", 0) == 0 && !requests.empty()) {
+            pieces.resize(requests.size());
+            pieces.back().push_back({sim::simNow(), std::atoi(text.c_str() + std::strlen("读取"))});
+        }
     }
+    struct Piece {
+        sim::SimClock::time_point arrived;
+        int bytes;
+    };
     std::string lastError;
     std::vector<sim::SimClock::time_point> requests;
     std::vector<sim::SimClock::time_point> completions;
+    std::vector<std::vector<Piece>> pieces;  // the responses of each request, as they arrived
 };
 
 double Ms(sim::SimClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -116,6 +128,7 @@ int main() {
             sim::sleepUntil(sim::simNow() + std::chrono::milliseconds(6));
             log.requests.clear();
             log.completions.clear();
+            log.pieces.clear();
             std::vector<std::uint8_t> back(length);
             begun = sim::simNow();
             const bool read = core::EepromRead(engine, kPart, k24C256, 0, back.data(), length) == core::Outcome::Completed &&
@@ -149,6 +162,21 @@ int main() {
                             "response (the chip sends a report once 61 bytes are in, one report a frame), %.3f ms from "
                             "it to the next request on the bus (its OUT frame)\n",
                             requestBusMs, tail / n, gap / (n - 1));
+                // One request in the middle, response by response: when its last byte was through on the
+                // bus (bits counted from the request's OUT frame, where the bus starts) and when it arrived.
+                const std::size_t middle = log.requests.size() / 2;
+                if (middle < log.pieces.size()) {
+                    std::printf("      request %zu, each response: bytes, its data through on the bus / its IN frame, in ms "
+                                "after the bus started:",
+                                middle + 1);
+                    int through = 0;
+                    for (const TimingLog::Piece& piece : log.pieces[middle]) {
+                        through += piece.bytes;
+                        const double ready = through >= 512 ? requestBusMs : 1000.0 * (10 + 28 + 9.0 * through) / bitRateHz;
+                        std::printf(" %d:%.3f/%.3f", piece.bytes, ready, Ms(piece.arrived - log.requests[middle]));
+                    }
+                    std::printf("\n");
+                }
             }
             if (!log.lastError.empty()) std::printf("      last error: %s\n", log.lastError.c_str());
         }

@@ -168,7 +168,26 @@ Outcome TransferEngine::Read(std::uint8_t slaveAddress, std::uint8_t* destinatio
 // The read of fast timing: one status answer (more while the part may still be in its write cycle) to see
 // that the slave acknowledged, then the data asked for at once and taken as the bus delivers it. An
 // address that is not acknowledged ends the read there, after its red line and a cancel: no data follows.
+//
+// The bridge sends what a force-send asks for in reports of up to 61 bytes, each once its bytes are in,
+// and the USB takes one report a frame. Asked for all at once, the odd piece (512 = 8 x 61 + 24) is the
+// last report: its few bytes are through less than a frame after the full report before it, which holds
+// that frame, so the read's last bytes waited a whole frame more (at 400 kHz the 24 bytes follow 0.54 ms
+// behind, every request). So the odd piece is asked for first, on its own, and the rest once it has
+// arrived (never two force-sends outstanding): the last report is then a full one whose bytes come a
+// whole report's bus time after the one before it. The odd piece is asked for before the status request,
+// not after its answer: a frame later the reports that pile up meanwhile would not have caught up with
+// the bus by the end of a 512-byte read at 400 kHz.
 Outcome TransferEngine::StreamRead(std::uint8_t* destination, std::uint16_t count, std::uint64_t busBits) {
+    const std::uint16_t lead =
+        count > HID_SMBUS_MAX_READ_RESPONSE ? static_cast<std::uint16_t>(count % HID_SMBUS_MAX_READ_RESPONSE) : 0;
+    if (lead != 0) {
+        const HID_SMBUS_STATUS leadStatus = HidSmbus_ForceReadResponse(m_session.handle, lead);
+        if (leadStatus != HID_SMBUS_SUCCESS) {
+            m_reporter.log.AddLog(StatusText(leadStatus), clRed);
+            return Outcome::Failed;
+        }
+    }
     Settled settled;
     const Outcome polled = PollUntilSettled(std::nullopt, busBits, BridgeReadTimeoutMs(), settled);
     if (polled != Outcome::Completed) return polled;
@@ -182,12 +201,20 @@ Outcome TransferEngine::StreamRead(std::uint8_t* destination, std::uint16_t coun
         HidSmbus_CancelTransfer(m_session.handle);
         if (notAcknowledged || settled.status0 == HID_SMBUS_S0_IDLE) return Outcome::Failed;
     }
-    const HID_SMBUS_STATUS forceStatus = HidSmbus_ForceReadResponse(m_session.handle, count);
+    // After a failed state the cancel has ended the odd piece's force-send, and whatever the bridge still
+    // has is asked for whole, as the original read does (an odd piece already sent is taken first).
+    const std::uint16_t first = failed ? 0 : lead;
+    if (first != 0) {
+        const Outcome leadCollected = CollectReadResponse(destination, first, busBits, BridgeReadTimeoutMs());
+        if (leadCollected != Outcome::Completed) return leadCollected;
+    }
+    const auto rest = static_cast<std::uint16_t>(count - first);
+    const HID_SMBUS_STATUS forceStatus = HidSmbus_ForceReadResponse(m_session.handle, rest);
     if (forceStatus != HID_SMBUS_SUCCESS) {
         m_reporter.log.AddLog(StatusText(forceStatus), clRed);
         return Outcome::Failed;
     }
-    const Outcome collected = CollectReadResponse(destination, count, busBits, BridgeReadTimeoutMs());
+    const Outcome collected = CollectReadResponse(destination + first, rest, busBits, BridgeReadTimeoutMs());
     if (collected == Outcome::Completed && !failed)
         m_reporter.log.AddLog(Format("读完成! 重试次数%d 读字节%d", settled.retries, count), clBlue);
     return collected;

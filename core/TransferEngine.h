@@ -9,7 +9,7 @@
 // That is the engine with the original timing, the default. With FastTiming (the command line's) the same
 // lines come from a quicker rhythm: the first status request when the bits should be through, a read's
 // data asked for as soon as the slave has acknowledged and logged as it arrives ("读完成!" after the
-// pieces), an address that is not acknowledged waited for while a part may be in its write cycle (then a
+// pieces, the odd piece of a read longer than one response first), an address that is not acknowledged waited for while a part may be in its write cycle (then a
 // read ends at once, without asking for data that cannot come), and busy with the address acknowledged
 // waited through. Every wait keeps the same bounds.
 //

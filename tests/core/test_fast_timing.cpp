@@ -89,14 +89,64 @@ private slots:
         QCOMPARE(Bytes(back.begin(), back.begin() + 0xF0), Bytes(data.begin(), data.begin() + 0xF0));
         QCOMPARE(Bytes(back.begin() + 0xF0, back.end()), Bytes(bench.part->memory().begin(), bench.part->memory().begin() + 700 - 0xF0));
 
-        // The first request of 512 bytes: nine responses, and the completion line after them when the data
-        // was streamed, before them when the bridge was asked to finish first.
-        QStringList pieces;
-        for (int i = 0; i < 8; ++i) pieces << "B 读取61字节";
-        pieces << "B 读取24字节";
-        const QStringList first = fast ? QStringList{"B 正在执行读..."} + pieces + QStringList{"B 读完成! 重试次数0 读字节512"}
-                                       : QStringList{"B 正在执行读...", "B 读完成! 重试次数0 读字节512"} + pieces;
-        QCOMPARE(bench.log.lines.mid(0, first.size()), first);
+        // Requests of 512 and 188 bytes. Nine and four responses; the completion line after them when the
+        // data was streamed, before them when the bridge was asked to finish first. Streamed, the odd piece
+        // (512 = 24 + 8 x 61, 188 = 5 + 3 x 61) comes first, so that the last report is a full one.
+        const auto request = [fast](int count) {
+            QStringList pieces;
+            if (fast && count % 61 != 0) pieces << QString("B 读取%1字节").arg(count % 61);
+            for (int i = 0; i < count / 61; ++i) pieces << "B 读取61字节";
+            if (!fast && count % 61 != 0) pieces << QString("B 读取%1字节").arg(count % 61);
+            const QString done = QString("B 读完成! 重试次数0 读字节%1").arg(count);
+            return fast ? QStringList{"B 正在执行读..."} + pieces + QStringList{done}
+                        : QStringList{"B 正在执行读...", done} + pieces;
+        };
+        QCOMPARE(bench.log.lines, request(512) + request(188));
+    }
+
+    // The odd piece is asked for before the status answer says whether the slave acknowledged: whatever
+    // the answer, the read ends with the part's bytes in order or fails without waiting for data, and the
+    // next read is not disturbed by what the first one asked for.
+    void oddPieceFirstInEveryOutcome() {
+        Bench bench;
+        const core::FastTiming timing(core::FastTiming::kEepromWriteCycle);
+        core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
+        const Bytes& memory = bench.part->memory();
+        const auto readPart = [&](std::uint16_t from, std::uint16_t count) {
+            Bytes back(count);
+            const std::uint8_t address[] = {std::uint8_t(from >> 8), std::uint8_t(from)};
+            const core::Outcome outcome = engine.Read(0xA0, back.data(), count, 2, address);
+            return outcome == core::Outcome::Completed && back == Bytes(memory.begin() + from, memory.begin() + from + count);
+        };
+
+        // An absent slave: the red line and nothing more; then the part reads as it should.
+        Bytes none(512);
+        QCOMPARE(engine.Read(0xB0, none.data(), 512, 0, nullptr), core::Outcome::Failed);
+        QCOMPARE(bench.log.lines.size(), 2);
+        QVERIFY2(bench.log.lines[1].endsWith("读字节0设备忙 - 地址未确认"), qPrintable(bench.log.lines[1]));
+        QVERIFY(readPart(0x0100, 512));
+
+        // The part in its write cycle when the read comes: the bridge retries its address meanwhile.
+        const Bytes page = Noise(32);
+        Bytes frame{0x02, 0x00};
+        frame.insert(frame.end(), page.begin(), page.end());
+        QCOMPARE(engine.Write(0xA0, frame.data(), std::uint16_t(frame.size())), core::Outcome::Completed);
+        bench.log.lines.clear();
+        QVERIFY(readPart(0x0200, 200));
+        QVERIFY2(!bench.log.lines.last().startsWith("B 读完成! 重试次数0 "), qPrintable(bench.log.lines.last()));
+        QCOMPARE(Bytes(memory.begin() + 0x200, memory.begin() + 0x220), page);
+
+        // A bus so fast that the status answer comes after its end, in an error state that keeps the data:
+        // the odd piece already sent is taken first, then the rest the bridge still has.
+        HidSmbus_SetSmbusConfig(bench.session.handle, 1000000, 0x02, 0, 0, 0, 0, 0);
+        bench.session.settings.bitRate = 1000000;
+        bench.session.accepted = bench.session.settings;
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the page's write cycle
+        bench.adapter->forceTransferError(HID_SMBUS_S1_ERROR_READ_INCOMPLETE, true);
+        bench.log.lines.clear();
+        QVERIFY(readPart(0x0300, 100));
+        QCOMPARE(bench.log.lines, (QStringList{"B 正在执行读...", "R 读失败! 重试次数0 读字节100错 - 读中断",
+                                               "B 读取39字节", "B 读取61字节"}));
     }
 
     void nextPageGoesOutWhileThePartIsStillWriting() {

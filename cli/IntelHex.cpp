@@ -15,7 +15,9 @@ namespace cli {
 namespace {
 
 // srecord reports a fatal parse error through a quit object whose default ends the process; this one
-// keeps the first message and unwinds to the caller instead. Warnings are not errors here.
+// keeps the first message and unwinds to the caller instead. The reader's warnings come as messages too:
+// a line that is not a record (skipped) or a missing end record, each a sign of a damaged or cut file
+// whose data would end short; they refuse the file as well.
 class KeepMessageQuit : public srecord::quit {
 public:
     struct Stop {};
@@ -42,6 +44,11 @@ private:
         std::vsnprintf(text, sizeof text, format, args);
         message = text;
         if (reason) message += std::string(": ") + reason;
+        replace("warning: ignoring garbage lines", "a line that is not an Intel HEX record");
+        replace("warning: ", "");
+    }
+    void replace(const std::string& from, const std::string& to) {
+        if (const auto at = message.find(from); at != std::string::npos) message.replace(at, from.size(), to);
     }
 };
 
@@ -67,6 +74,10 @@ std::optional<AddressedBytes> readIntelHex(const std::string& path, std::string&
         memory.reader(input, srecord::defcon_ignore, srecord::defcon_fatal_error);
     } catch (const KeepMessageQuit::Stop&) {
         error = quit.message.empty() ? path + ": not a valid Intel HEX file" : quit.message;
+        return std::nullopt;
+    }
+    if (!quit.message.empty()) {  // a warning: read to the end, but not to be trusted
+        error = quit.message;
         return std::nullopt;
     }
     if (memory.empty()) {

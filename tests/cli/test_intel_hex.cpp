@@ -81,6 +81,11 @@ private slots:
                              << "%1: no data at 0x0011 (the data must be one block, from 0x0010 to 0x0012)";
         QTest::newRow("empty") << QByteArray(":00000001FF\n") << "%1: 1: file contains no data";
         QTest::newRow("not hex") << QByteArray("hello\n") << "%1: 1:";
+        // srecord skips such lines with a warning; taken as they are, the data would end short.
+        QTest::newRow("a record that lost its colon") << QByteArray(":0400100001020304E2\n02001400AABB85\n:00000001FF\n")
+                                                      << "%1: 2: a line that is not an Intel HEX record";
+        QTest::newRow("cut short: no end record") << QByteArray(":0400100001020304E2\n:02001400AABB85\n")
+                                                  << "%1: 3: no end-of-file record";
     }
     void badFilesAreRefusedWithOneLine() {
         QFETCH(QByteArray, text);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "sim/SimAdapter.h"
@@ -178,9 +179,19 @@ bool SimBusDevices::build(const std::vector<SimDeviceOption>& options, std::stri
 
         if (!option.imagePath.empty()) {
             const std::string& path = option.imagePath;
+            struct stat info {};
+            if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+                error = path + ": is a folder, not a file";
+                return false;
+            }
             std::ifstream in(path, std::ios::binary);
             if (in) {
-                const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+                std::vector<std::uint8_t> bytes;
+                try {  // a read error surfaces from the stream buffer as an exception
+                    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+                } catch (const std::ios_base::failure&) {
+                    in.setstate(std::ios::badbit);
+                }
                 if (in.bad()) {
                     error = path + ": cannot be read";
                     return false;

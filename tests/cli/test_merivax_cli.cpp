@@ -3,6 +3,7 @@
 // part's image, both made once the bus starts, never appear); a verify that finds a worn-out cell.
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -251,12 +252,15 @@ private slots:
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0xA1", "scan"}
                                     << "--sim-device 24C02@0xA1: the address 0xA1 is odd; give the 8-bit form (0xA0 for the 7-bit 0x50)";
         QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "The following argument was not expected: --fast (see --help)";
+        QTest::newRow("image that is a folder") << QStringList{"--sim-device", "24C02@0xA0=folder", "scan"}
+                                                << "folder: is a folder, not a file";
     }
     void badInputStopsBeforeTheBus() {
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
         QTemporaryDir dir;
         writeFile(dir.filePath("big.bin"), QByteArray(200, 'x'));
+        QVERIFY(QDir(dir.path()).mkdir("folder"));
         // The trace and the image are made as soon as the bus starts: neither may appear.
         const bool ownDevice = arguments.contains("--sim-device");
         const QStringList bus = ownDevice ? QStringList{"--sim", "--trace", "bus.vcd"}

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -179,6 +180,17 @@ bool SimBusDevices::build(const std::vector<SimDeviceOption>& options, std::stri
 
         if (!option.imagePath.empty()) {
             const std::string& path = option.imagePath;
+            // Every image is written back at the end: two parts on one file would lose the first's content.
+            const auto canonical = [](const std::string& name) {
+                std::error_code ignored;
+                return std::filesystem::weakly_canonical(std::filesystem::absolute(name, ignored), ignored);
+            };
+            for (const Image& other : images_) {
+                if (canonical(other.path) == canonical(path)) {
+                    error = "--sim-device " + option.text + ": " + path + " is the image of " + other.name + " already";
+                    return false;
+                }
+            }
             struct stat info {};
             if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
                 error = path + ": is a folder, not a file";
@@ -213,7 +225,7 @@ bool SimBusDevices::build(const std::vector<SimDeviceOption>& options, std::stri
                 error = path + ": cannot be made (" + std::strerror(errno) + ")";
                 return false;
             }
-            images_.push_back({path, slave, content});
+            images_.push_back({path, deviceName(option), slave, content});
         }
         slaves_.push_back(slave);
         names.push_back(deviceName(option));

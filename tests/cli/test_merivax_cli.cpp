@@ -254,6 +254,10 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "The following argument was not expected: --fast (see --help)";
         QTest::newRow("image that is a folder") << QStringList{"--sim-device", "24C02@0xA0=folder", "scan"}
                                                 << "folder: is a folder, not a file";
+        // Both written back at the end: the second would overwrite what was written to the first.
+        QTest::newRow("one image for two parts")
+            << QStringList{"--sim-device", "24C02@0xA0=same.bin", "--sim-device", "24C02@0xA2=./same.bin", "scan"}
+            << "--sim-device 24C02@0xA2=./same.bin: ./same.bin is the image of 24C02@0xA0 already";
     }
     void badInputStopsBeforeTheBus() {
         QFETCH(QStringList, arguments);

@@ -1,7 +1,9 @@
 #include "cli/Runner.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "adapter/HidSmbus.h"
@@ -80,7 +82,13 @@ int runJob(const Job& job, const Streams& streams) {
             HidSmbus_Close(session.handle);
         }
     }
+    // Data that did not reach standard output (a full disk behind a redirection) is lost: not done.
+    errno = 0;
+    const bool outputWritten = std::fflush(streams.out) == 0 && !std::ferror(streams.out);
+    const std::string outputReason = errno != 0 ? std::strerror(errno) : "a write failed";
     if (!bridge.finish(error) && code == kExitDone) code = fail(streams, kExitBusFailed, error);
+    if (!outputWritten && code == kExitDone)
+        code = fail(streams, kExitBusFailed, "standard output: cannot be written (" + outputReason + ")");
     return code;
 }
 

@@ -290,6 +290,27 @@ private slots:
         QCOMPARE(run.err, "merivax-cli: -o " + dir.filePath("x.bin") + ": cannot be made (Permission denied)\n");
     }
 
+    void standardOutputThatCannotBeWrittenFailsTheRun_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("hex dump") << QStringList{"eeprom", "read", "--type", "24C02"};
+        QTest::newRow("scan grid") << QStringList{"scan"};
+    }
+    void standardOutputThatCannotBeWrittenFailsTheRun() {
+        // A full disk behind a redirection: the data is lost, which the exit status must say.
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setStandardOutputFile("/dev/full");
+        process.start(QStringLiteral(MERIVAX_CLI), QStringList{"--sim", "--quiet", "--sim-device", "24C02@0xA0=part.bin"} + arguments);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 QString("merivax-cli: standard output: cannot be written (No space left on device)\n"));
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(readFile(dir.filePath("part.bin")).size(), 256);  // the image is written back all the same
+    }
+
     void helpOfEachSubcommand_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("usage");

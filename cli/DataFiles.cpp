@@ -1,6 +1,7 @@
 #include "cli/DataFiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,42 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string reason() { return std::string(" (") + std::strerror(errno) + ")"; }
+
+// A path that names a named pipe or a device (/dev/stdout, /dev/null): written into, never replaced.
+bool isStream(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+bool writeInto(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        error = path + ": cannot be written" + reason();
+        return false;
+    }
+    return true;
+}
+
+// The Intel HEX text of a block, made in a file of the temporary folder (srecord writes to files only).
+bool intelHexText(const AddressedBytes& block, std::vector<std::uint8_t>& text, std::string& error) {
+    const char* folder = std::getenv("TMPDIR");
+    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/merivax-cli-XXXXXX.hex";
+    const int fd = ::mkstemps(name.data(), 4);
+    if (fd < 0) {
+        error = name + ": cannot be made" + reason();
+        return false;
+    }
+    ::close(fd);
+    const bool written = writeIntelHex(name, block, error);
+    if (written) {
+        std::ifstream in(name, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::remove(name.c_str());
+    return written;
+}
 
 }  // namespace
 
@@ -68,6 +105,11 @@ bool checkWritable(const std::string& path, const std::string& what, std::string
             error = what + " " + path + ": cannot be written" + reason();
             return false;
         }
+        // A file is replaced by a new one made beside it (saveDataFile), which its folder must allow.
+        if (S_ISREG(info.st_mode) && ::access(directoryOf(path).c_str(), W_OK) != 0) {
+            error = what + " " + path + ": cannot be replaced, its folder cannot be written" + reason();
+            return false;
+        }
         return true;
     }
     if (::access(directoryOf(path).c_str(), W_OK) != 0) {
@@ -78,6 +120,11 @@ bool checkWritable(const std::string& path, const std::string& what, std::string
 }
 
 bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error) {
+    if (isStream(path)) {
+        if (!isIntelHexName(path)) return writeInto(path, block.bytes, error);
+        std::vector<std::uint8_t> text;
+        return intelHexText(block, text, error) && writeInto(path, text, error);
+    }
     if (isIntelHexName(path)) return writeIntelHex(path, block, error);
     const std::string partial = path + ".partial";
     std::ofstream out(partial, std::ios::binary | std::ios::trunc);

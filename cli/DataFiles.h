@@ -19,7 +19,7 @@ std::optional<AddressedBytes> loadDataFile(const std::string& path, std::string&
 bool checkWritable(const std::string& path, const std::string& what, std::string& error);
 
 // Writes the bytes; Intel HEX records carry the addresses from block.start on. Replaces the file only when
-// it is written completely.
+// it is written completely; a named pipe or a device (/dev/stdout) is written into instead.
 bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -288,6 +289,50 @@ private slots:
                                {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, "merivax-cli: -o " + dir.filePath("x.bin") + ": cannot be made (Permission denied)\n");
+
+        // A file the user may write, in that folder: the new content is made beside it and then takes
+        // its place, which the folder does not allow. Refused before the bus, not after the read.
+        const QString given = dir.filePath("given.bin");
+        writeFile(given, "old");
+        QVERIFY(QFile::setPermissions(given, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+        const Run replace = runCli({"--sim", "eeprom", "read", "--type", "24C02", "-o", given}, "/",
+                                   {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+        QCOMPARE(replace.err, "merivax-cli: -o " + given + ": cannot be replaced, its folder cannot be written (Permission denied)\n");
+        QCOMPARE(replace.exitCode, 2);
+        QCOMPARE(readFile(given), QByteArray("old"));
+    }
+
+    void outputToAPipeReachesItsReader_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("raw") << "data.fifo";
+        QTest::newRow("Intel HEX") << "data.hex";
+    }
+    void outputToAPipeReachesItsReader() {
+        // -o on a named pipe (or /dev/stdout, a device): written into it, not replaced by a new file.
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QProcess reader;
+        reader.start("cat", {pipe});
+        QVERIFY(reader.waitForStarted());
+        const Run run = runCli({"--sim", "--quiet", "eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4", "-o", pipe},
+                               dir.path());
+        const bool readerDone = reader.waitForFinished(10000);
+        if (!readerDone) {
+            reader.kill();
+            reader.waitForFinished();
+        }
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY(readerDone);
+        const QByteArray got = reader.readAllStandardOutput();
+        if (name.endsWith(".hex")) QCOMPARE(got, QByteArray(":04010E00FAFBFCFDFF\n:00000001FF\n"));
+        else QCOMPARE(got, QByteArray("\xfa\xfb\xfc\xfd"));
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &info), 0);
+        QVERIFY(S_ISFIFO(info.st_mode));
+        QVERIFY(!QFile::exists(pipe + ".partial"));
     }
 
     void standardOutputThatCannotBeWrittenFailsTheRun_data() {

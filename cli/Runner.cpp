@@ -42,7 +42,9 @@ int runList(const Streams& streams) {
 
 }  // namespace
 
-void cancelOnInterrupt() { std::signal(SIGINT, onInterrupt); }
+void cancelOnInterrupt() {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onInterrupt);
+}
 
 int runJob(const Job& job, const Streams& streams) {
     useSimulatedClock(job.sim);

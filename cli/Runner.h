@@ -16,8 +16,8 @@ struct Streams {
 
 int runJob(const Job& job, const Streams& streams);
 
-// Ctrl-C (SIGINT) cancels the command at its next request or status poll, so that it ends cleanly (a
-// simulated part's image still written back).
+// Ctrl-C (SIGINT), a kill (SIGTERM, as timeout(1) sends) and a closed session (SIGHUP) cancel the command
+// at its next request or status poll, so that it ends cleanly (a simulated part's image still written back).
 void cancelOnInterrupt();
 
 }  // namespace cli

@@ -192,9 +192,16 @@ private slots:
         QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0xA2 did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
     }
 
+    void interruptCancelsAndKeepsWhatWasWritten_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("Ctrl-C") << int(SIGINT);
+        QTest::newRow("kill, timeout(1)") << int(SIGTERM);
+        QTest::newRow("the SSH session gone") << int(SIGHUP);
+    }
     void interruptCancelsAndKeepsWhatWasWritten() {
-        // Ctrl-C in the middle of a long write: the command stops at its next request, says where, and the
-        // part's image holds the pages written so far.
+        // Ctrl-C (or a script's kill) in the middle of a long write: the command stops at its next request,
+        // says where, and the part's image holds the pages written so far.
+        QFETCH(int, signal);
         QTemporaryDir dir;
         const QByteArray data = noise(32768);
         writeFile(dir.filePath("data.bin"), data);
@@ -205,8 +212,9 @@ private slots:
         QVERIFY(process.waitForStarted());
         // Once a few pages are through (the log says so), as a user who sees the command under way.
         QTRY_VERIFY_WITH_TIMEOUT(readFile(dir.filePath("run.log")).count(u8"写成功!") >= 3, 20000);
-        ::kill(pid_t(process.processId()), SIGINT);
+        ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(err.startsWith("merivax-cli: eeprom write: cancelled at 0x"), qPrintable(err));

@@ -1,5 +1,6 @@
 #include "cli/TextChecks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -53,7 +54,7 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::st
 
 std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max,
                                           const std::string& what, std::string& error) {
-    if (text.empty() || text.size() > 10) {
+    if (text.empty()) {
         error = what + ": '" + text + "' is not a decimal number";
         return std::nullopt;
     }
@@ -64,7 +65,9 @@ std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t
             return std::nullopt;
         }
     }
-    const unsigned long long value = std::stoull(text);
+    // Digits past what any limit here allows make the value out of range, not a different number.
+    unsigned long long value = 0;
+    for (const char c : text) value = std::min<unsigned long long>(value * 10 + unsigned(c - '0'), 1ull << 40);
     if (value < min || value > max) {
         error = what + ": " + text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
         return std::nullopt;
@@ -75,7 +78,7 @@ std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t
 std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32_t max, const std::string& what,
                                             std::string& error) {
     const std::string digits = hasHexPrefix(text) ? text.substr(2) : text;
-    if (digits.empty() || digits.size() > 8) {
+    if (digits.empty()) {
         error = what + ": '" + text + "' is not a hex number";
         return std::nullopt;
     }
@@ -86,9 +89,13 @@ std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32
             return std::nullopt;
         }
     }
-    const unsigned long value = std::stoul(digits, nullptr, 16);
+    unsigned long long value = 0;
+    for (const char c : digits) {
+        const auto digit = unsigned(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10);
+        value = std::min<unsigned long long>(value * 16 + digit, 1ull << 40);
+    }
     if (value > max) {
-        error = what + ": " + hexText(static_cast<std::uint32_t>(value)) + " is above " + hexText(max);
+        error = what + ": " + (value > 0xFFFFFFFFu ? text : hexText(static_cast<std::uint32_t>(value))) + " is above " + hexText(max);
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);

@@ -253,6 +253,9 @@ private slots:
                                                    << "big.bin: 200 bytes from 0x0000 run past the end of the 24C01 (128 bytes)";
         QTest::newRow("unwritable output") << part + QStringList{"-o", "no/such/folder/x.bin"}
                                            << "-o no/such/folder/x.bin: cannot be made (No such file or directory)";
+        QTest::newRow("huge count") << part + QStringList{"--count", "99999999999"}
+                                    << "--count: 99999999999 is out of range (1 to 4294967295)";
+        QTest::newRow("huge start") << part + QStringList{"--start", "0x100000000"} << "--start: 0x100000000 is above 0xFFFFFFFF";
         QTest::newRow("speed out of range") << QStringList{"--speed", "1000", "scan"} << "--speed: 1000 is out of range (1 to 400)";
         QTest::newRow("speed not a number") << QStringList{"--speed", "1OO", "scan"} << "--speed: '1OO' is not a decimal number ('O' at character 2)";
         QTest::newRow("unknown timing") << QStringList{"--timing", "turbo", "scan"} << "--timing: 'turbo' is neither fast nor original";

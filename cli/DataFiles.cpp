@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileSave.h"
+
 namespace cli {
 namespace {
 
@@ -19,23 +21,6 @@ std::string directoryOf(const std::string& path) {
 }
 
 std::string reason() { return std::string(" (") + std::strerror(errno) + ")"; }
-
-// A path that names a named pipe or a device (/dev/stdout, /dev/null): written into, never replaced.
-bool isStream(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
-}
-
-bool writeInto(const std::string& path, const std::vector<std::uint8_t>& bytes, std::string& error) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-        error = path + ": cannot be written" + reason();
-        return false;
-    }
-    return true;
-}
 
 // The Intel HEX text of a block, made in a file of the temporary folder (srecord writes to files only).
 bool intelHexText(const AddressedBytes& block, std::vector<std::uint8_t>& text, std::string& error) {
@@ -105,11 +90,6 @@ bool checkWritable(const std::string& path, const std::string& what, std::string
             error = what + " " + path + ": cannot be written" + reason();
             return false;
         }
-        // A file is replaced by a new one made beside it (saveDataFile), which its folder must allow.
-        if (S_ISREG(info.st_mode) && ::access(directoryOf(path).c_str(), W_OK) != 0) {
-            error = what + " " + path + ": cannot be replaced, its folder cannot be written" + reason();
-            return false;
-        }
         return true;
     }
     if (::access(directoryOf(path).c_str(), W_OK) != 0) {
@@ -120,19 +100,15 @@ bool checkWritable(const std::string& path, const std::string& what, std::string
 }
 
 bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error) {
-    if (isStream(path)) {
-        if (!isIntelHexName(path)) return writeInto(path, block.bytes, error);
-        std::vector<std::uint8_t> text;
-        return intelHexText(block, text, error) && writeInto(path, text, error);
-    }
-    if (isIntelHexName(path)) return writeIntelHex(path, block, error);
-    const std::string partial = path + ".partial";
-    std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(block.bytes.data()), static_cast<std::streamsize>(block.bytes.size()));
-    out.close();
-    if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
-        error = path + ": cannot be written" + reason();
-        std::remove(partial.c_str());
+    std::vector<std::uint8_t> text;
+    if (isIntelHexName(path) && !intelHexText(block, text, error)) return false;
+    const std::vector<std::uint8_t>& content = isIntelHexName(path) ? text : block.bytes;
+    // The window's save rule: a file is replaced atomically (written in place where its folder takes no new
+    // file), a link is followed to the file it names, a pipe or a device is written into.
+    errno = 0;
+    if (!platform::SaveFileContent(QString::fromStdString(path),
+                                   QByteArrayView(content.data(), static_cast<qsizetype>(content.size())))) {
+        error = path + ": cannot be written" + (errno != 0 ? reason() : std::string());
         return false;
     }
     return true;

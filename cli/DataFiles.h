@@ -18,8 +18,9 @@ std::optional<AddressedBytes> loadDataFile(const std::string& path, std::string&
 // bus traffic; false with a one-line reason.
 bool checkWritable(const std::string& path, const std::string& what, std::string& error);
 
-// Writes the bytes; Intel HEX records carry the addresses from block.start on. Replaces the file only when
-// it is written completely; a named pipe or a device (/dev/stdout) is written into instead.
+// Writes the bytes; Intel HEX records carry the addresses from block.start on. Saved as the window saves:
+// a file is replaced only when it is written completely (written in place where its folder takes no new
+// file), a link is followed to its target, a named pipe or a device (/dev/stdout) is written into.
 bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error);
 
 }  // namespace cli

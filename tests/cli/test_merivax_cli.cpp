@@ -301,16 +301,36 @@ private slots:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.err, "merivax-cli: -o " + dir.filePath("x.bin") + ": cannot be made (Permission denied)\n");
 
-        // A file the user may write, in that folder: the new content is made beside it and then takes
-        // its place, which the folder does not allow. Refused before the bus, not after the read.
+        // A file the user may write, in that folder: written in place, as the window saves it.
         const QString given = dir.filePath("given.bin");
         writeFile(given, "old");
         QVERIFY(QFile::setPermissions(given, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
-        const Run replace = runCli({"--sim", "eeprom", "read", "--type", "24C02", "-o", given}, "/",
+        const Run replace = runCli({"--sim", "--quiet", "eeprom", "read", "--type", "24C02", "-o", given}, "/",
                                    {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
-        QCOMPARE(replace.err, "merivax-cli: -o " + given + ": cannot be replaced, its folder cannot be written (Permission denied)\n");
-        QCOMPARE(replace.exitCode, 2);
-        QCOMPARE(readFile(given), QByteArray("old"));
+        QCOMPARE(replace.err, QString());
+        QCOMPARE(replace.exitCode, 0);
+        QCOMPARE(readFile(given).size(), 256);
+    }
+
+    void outputThroughALinkWritesItsTarget_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("raw") << "part.bin";
+        QTest::newRow("Intel HEX") << "part.hex";
+    }
+    void outputThroughALinkWritesItsTarget() {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString target = dir.filePath("kept/" + name);
+        QVERIFY(QDir(dir.path()).mkdir("kept"));
+        writeFile(target, "old");
+        const QString link = dir.filePath("link-" + name);
+        QVERIFY(QFile::link(target, link));
+        const Run run = runCli({"--sim", "--quiet", "eeprom", "read", "--type", "24C02", "-o", link}, dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QFileInfo(link).symLinkTarget(), target);
+        QVERIFY(readFile(target) != QByteArray("old"));
+        QCOMPARE(readFile(link), readFile(target));
     }
 
     void outputToAPipeReachesItsReader_data() {

@@ -16,6 +16,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "app/StatusBar.h"
 #include "components/MyMemo.h"
 #include "components/CaptionedGroupBox.h"
@@ -40,6 +42,14 @@ QGroupBox* groupBox(QWidget* parent, const QString& caption, int left, int top, 
 // Labels grow to fit their text, the counters too when they pass six digits.
 TAutoSizeLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height) {
     return new TAutoSizeLabel(text, QRect(left, top, width, height), parent);
+}
+
+// This style's drop-down button is wider than the one the design was drawn with, so at its design width
+// the list shows "24C25" for "24C256". It keeps its place and grows to the right, inside its group, until
+// the longest type name shows whole.
+void FitTypeListToItsNames(QComboBox& list) {
+    const int room = list.parentWidget()->width() - list.x() - 4;
+    list.resize(std::clamp(list.sizeHint().width(), list.width(), std::max(list.width(), room)), list.height());
 }
 
 QPushButton* button(QWidget* parent, const QString& caption, int left, int top, int width, int height) {
@@ -132,6 +142,7 @@ void TMainForm::CreateControls() {
     ComboBox1->addItems({"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64", "24C128", "24C256",
                          "24C512", "24C1024", "24C2048", "24C4096"});
     ComboBox1->setCurrentIndex(2);
+    FitTypeListToItsNames(*ComboBox1);
 
     GroupBox4 = groupBox(this, u"IO配置"_qs, 406, 4, 83, 63);
     CheckBox2 = checkBox(GroupBox4, QStringLiteral("In/Out"), true, 11, 18, 69, 17);

@@ -2,9 +2,13 @@
 // text in its own font, inside its parent, from the counters past six digits to the status bar with the
 // widest settings the dialog can give.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QtTest>
 #include <vector>
 
@@ -48,6 +52,7 @@ private slots:
     void countersShowEveryDigit_data();
     void countersShowEveryDigit();
     void everyLabelShowsItsText();
+    void everyTypeNameShowsWhole();
     void statusPanelsShowTheWidestSettings();
 };
 
@@ -111,6 +116,27 @@ void LabelsTest::everyLabelShowsItsText()
         }
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("\n"))));
+}
+
+void LabelsTest::everyTypeNameShowsWhole()
+{
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    QComboBox& types = *form.ComboBox1;
+    QStringList cut;
+    for (int index = 0; index < types.count(); ++index) {
+        types.setCurrentIndex(index);
+        QStyleOptionComboBox option;
+        option.initFrom(&types);
+        option.currentText = types.currentText();
+        const QRect field = types.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &types);
+        if (types.fontMetrics().horizontalAdvance(types.currentText()) > field.width())
+            cut << QStringLiteral("%1 in %2 px").arg(types.currentText()).arg(field.width());
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    QVERIFY(form.GroupBox3->rect().contains(types.geometry()));
+    QCOMPARE(types.pos(), QPoint(18, 38));
 }
 
 void LabelsTest::statusPanelsShowTheWidestSettings()

@@ -155,10 +155,10 @@ void MainWindowTest::controlsFollowTheDesign() {
     if (!text.isNull())
         QCOMPARE(shownText(control), text);
 
-    // A label, check box or radio button may grow to the right to fit its caption in the installed font;
-    // everything else keeps the design's place exactly.
+    // A label, check box or radio button may grow to the right to fit its caption in the installed font,
+    // and the EEPROM type list to fit its longest name; everything else keeps the design's place exactly.
     const bool mayGrow = qobject_cast<QLabel*>(control) || qobject_cast<QCheckBox*>(control) ||
-                         qobject_cast<QRadioButton*>(control);
+                         qobject_cast<QRadioButton*>(control) || qobject_cast<QComboBox*>(control);
     QCOMPARE(control->pos(), place.topLeft());
     QCOMPARE(control->height(), place.height());
     if (mayGrow)

@@ -1,11 +1,13 @@
 // Loading a 100 MiB buffer file into the send view: the time from LoadFromFile until its first rows are
 // painted (goal under 1 s), and the process's memory (goal under 2x the file), now and at its peak. Then
-// saving the 100 MiB again, beside a plain write of the same bytes to the same folder (the disk's speed).
+// saving the 100 MiB again, beside a plain write of the same bytes to the same folder, synced to the disk as
+// the save is (the disk's speed).
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <unistd.h>
 
 #include "MemoBenchSupport.h"
 
@@ -88,6 +90,9 @@ int main(int argc, char** argv) {
         if (!plain.open(QIODevice::WriteOnly) ||
             plain.write(reinterpret_cast<const char*>(memo.GetBuf()), qint64(memo.GetBufSize())) != qint64(memo.GetBufSize()))
             return 1;
+        // The save puts its bytes on the disk before it renames the new file into place; the plain write
+        // does the same, so that both are timed to the disk and not to the page cache.
+        if (!plain.flush() || ::fdatasync(plain.handle()) != 0) return 1;
     }
     const double plainMs = clock.nsecsElapsed() / 1e6;
     std::printf("SaveToFile of %.0f MiB: %.1f ms (%.0f MiB/s); a plain write of the bytes: %.1f ms (%.0f MiB/s)\n", fileMiB,

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kFileBytes = 100ll * 1024 * 1024;
+constexpr qint64 kDefaultFileMiB = 100;  // another size may be given in MiB: bench_memo_load 1024
 
 // Measured with the rows kept as text in a QPlainTextEdit document, on this machine, before the view drew
 // its rows from the buffer (the 16 MiB load bound lifted for the measurement).
@@ -38,6 +38,11 @@ protected:
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const qint64 kFileBytes = (argc > 1 ? QByteArray(argv[1]).toLongLong() : kDefaultFileMiB) * 1024 * 1024;
+    if (kFileBytes <= 0) {
+        std::fprintf(stderr, "usage: bench_memo_load [MiB]\n");
+        return 2;
+    }
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("load.bin"));
     {
@@ -69,12 +74,17 @@ int main(int argc, char** argv) {
     const double rssMiB = memobench::StatusMiB("VmRSS:");
     const double peakMiB = memobench::StatusMiB("VmHWM:");
     const double fileMiB = kFileBytes / (1024.0 * 1024.0);
-    std::printf("LoadFromFile of %.0f MiB: %.1f ms; first rows painted after %.1f ms, goal < 1000 ms: %s  (before: %.0f ms)\n",
-                fileMiB, loadMs, paintedMs, memobench::Verdict(paintedMs < 1000), kBeforeMs);
-    std::printf("process memory: %.1f MiB now (%.1f MiB before the load), %.1f MiB at the peak; goal < 2 x file = %.0f MiB: %s"
-                "  (before: %.0f MiB now, %.0f MiB at the peak)\n",
-                rssMiB, rssBeforeMiB, peakMiB, 2 * fileMiB, memobench::Verdict(peakMiB < 2 * fileMiB), kBeforeRssMiB,
-                kBeforePeakMiB);
+    // The figures of before were measured at the default size only.
+    const bool atDefaultSize = kFileBytes == kDefaultFileMiB * 1024 * 1024;
+    const QByteArray beforeLoad = atDefaultSize ? QByteArray("  (before: ") + QByteArray::number(kBeforeMs, 'f', 0) + " ms)" : QByteArray();
+    const QByteArray beforeMemory =
+        atDefaultSize ? QByteArray("  (before: ") + QByteArray::number(kBeforeRssMiB, 'f', 0) + " MiB now, " +
+                            QByteArray::number(kBeforePeakMiB, 'f', 0) + " MiB at the peak)"
+                      : QByteArray();
+    std::printf("LoadFromFile of %.0f MiB: %.1f ms; first rows painted after %.1f ms, goal < 1000 ms: %s%s\n",
+                fileMiB, loadMs, paintedMs, memobench::Verdict(paintedMs < 1000), beforeLoad.constData());
+    std::printf("process memory: %.1f MiB now (%.1f MiB before the load), %.1f MiB at the peak; goal < 2 x file = %.0f MiB: %s%s\n",
+                rssMiB, rssBeforeMiB, peakMiB, 2 * fileMiB, memobench::Verdict(peakMiB < 2 * fileMiB), beforeMemory.constData());
 
     const QString savedPath = dir.filePath(QStringLiteral("saved.bin"));
     const QString plainPath = dir.filePath(QStringLiteral("plain.bin"));

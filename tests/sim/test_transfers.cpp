@@ -244,7 +244,7 @@ private slots:
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
-        setBus(device, 50000, 0, 0);  // a 512-byte read takes about 92 ms
+        setBus(device, 10000, 0, 0);  // a 512-byte read takes about 0.46 s: polls see it running on a busy machine too
         const auto eeprom = addPatternedEeprom(*adapter, 9);
 
         const simtest::TransferOutcome read = simtest::readBytes(device, 0xA0, 512, {0x12, 0x34});
@@ -336,12 +336,15 @@ private slots:
         simtest::LibraryBench bench;
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
-        setBus(device, 10000, 0, 0);  // 61 bytes take about 55 ms
         auto registers = std::make_shared<sim::SimRegisterDevice>(0x90);
         adapter->addSlave(registers);
         Bytes longWrite(61, 0xEE);
         longWrite[0] = 0x00;
+        // The first write stalls, so that it is still running when the next request comes however late
+        // a busy machine lets this thread go on; the next one runs normally.
+        adapter->stallTransfers(true);
         QCOMPARE(HidSmbus_WriteRequest(device, 0x90, longWrite.data(), 61), HID_SMBUS_SUCCESS);
+        adapter->stallTransfers(false);
         QVERIFY(simtest::writeBytes(device, 0x90, {0x80, 0x01}).completed());
         QCOMPARE(int(registers->registers()[0x80]), 0x01);
         QCOMPARE(int(registers->registers()[0x01]), 0x00);  // the first write never reached its stop

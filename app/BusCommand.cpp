@@ -7,10 +7,13 @@
 // and the bus core would have to know about an event loop that a command-line tool does not have.
 //
 // Around the work: the controls that start a command or change its inputs are inert and come back as they
-// were; the send view refuses edits while a write sends it (the write sends a copy taken at its start);
+// were; the send view takes no edit while a write sends it (the write sends a copy taken at its start);
 // the keyboard focus leaves a control that goes inert, so that keys typed meanwhile land nowhere instead
-// of in a neighbour; device notices, a close and a polling tick that arrive meanwhile are handled after
-// the command, in their order, as they were when a command held the window's thread.
+// of in a neighbour. Keys typed meanwhile into a text field that went inert, and keys and clicks meant for
+// the send view during a write, wait for the command's end and are then taken in their order: polling
+// runs a command every few milliseconds under the user's typing, and a key refused here and there would
+// leave half bytes and shifted digits. Device notices, a close and a polling tick that arrive meanwhile are
+// handled after the command, in their order, as they were when a command held the window's thread.
 #include "app/main.h"
 
 #include <QAction>
@@ -38,23 +41,58 @@ namespace {
 // Commands expected to take longer than this show their progress.
 constexpr std::chrono::milliseconds kProgressShownFrom{500};
 
-// Escape, wherever it is typed in the window, cancels the running command.
-class EscapeCancels : public QObject {
+// Input that arrives while a command runs: Escape, wherever it is typed in the window, cancels the
+// command; the input that must wait for the command's end is held, in its order, for its control.
+class CommandInput : public QObject {
 public:
-    explicit EscapeCancels(TMainForm& form) : m_form(form) {}
+    CommandInput(TMainForm& form, QWidget* parkedTextField, bool holdSendView)
+        : m_form(form), m_parkedTextField(parkedTextField), m_holdSendView(holdSendView) {}
+
+    // The held input goes to its controls in order, each event's own follow-ups (the memo corrects its
+    // cells with events it posts to itself) before the next one. A control that is gone or inert by now
+    // takes nothing.
+    void Replay() {
+        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held = std::move(m_held);
+        for (auto& [target, event] : held) {
+            if (!target) continue;
+            QCoreApplication::sendEvent(target, event.get());
+            QCoreApplication::sendPostedEvents(target);
+        }
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape)
-            return false;
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != &m_form) return false;
-        m_form.CancelCommand();
-        return true;
+        const QEvent::Type type = event->type();
+        const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget == nullptr || widget->window() != &m_form) return false;
+            m_form.CancelCommand();
+            return true;
+        }
+        // The window holds the focus for the text field it took it from: the keys are the field's.
+        if (key && watched == &m_form && m_parkedTextField) return Hold(m_parkedTextField, event);
+        if (m_holdSendView) {
+            TMyMemo* sendView = m_form.MyMemo1;
+            if (watched == sendView && (key || type == QEvent::InputMethod)) return Hold(sendView, event);
+            if (watched == sendView->viewport() &&
+                (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+                 type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove))
+                return Hold(watched, event);
+        }
+        return false;
     }
 
 private:
+    bool Hold(QObject* target, QEvent* event) {
+        m_held.emplace_back(target, std::unique_ptr<QEvent>(event->clone()));
+        return true;
+    }
+
     TMainForm& m_form;
+    QPointer<QWidget> m_parkedTextField;
+    bool m_holdSendView;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
 }  // namespace
@@ -65,7 +103,7 @@ struct TMainForm::CommandFreeze {
     QPointer<QWidget> focus;  // the control that had the focus when it went inert
     bool sendsSendBuffer = false;
     bool sendViewWasReadOnly = false;
-    std::unique_ptr<EscapeCancels> escape;
+    std::unique_ptr<CommandInput> input;
 };
 
 void TMainForm::CreateCommandRunner() {
@@ -141,8 +179,9 @@ void TMainForm::BeginCommand(std::chrono::microseconds expected, std::uint64_t t
         freeze.sendViewWasReadOnly = MyMemo1->isReadOnly();
         MyMemo1->setReadOnly(true);
     }
-    freeze.escape = std::make_unique<EscapeCancels>(*this);
-    qApp->installEventFilter(freeze.escape.get());
+    freeze.input = std::make_unique<CommandInput>(*this, qobject_cast<QLineEdit*>(freeze.focus.data()),
+                                                  sendsSendBuffer);
+    qApp->installEventFilter(freeze.input.get());
     if (expected > kProgressShownFrom) CommandProgress1->Start(totalBytes);
 }
 
@@ -160,7 +199,7 @@ void TMainForm::ApplyCommandInertness() {
 void TMainForm::EndCommand() {
     const std::shared_ptr<CommandFreeze> freeze = std::move(commandFreeze);
     CommandProgress1->Stop();
-    qApp->removeEventFilter(freeze->escape.get());
+    qApp->removeEventFilter(freeze->input.get());
     if (freeze->sendsSendBuffer) MyMemo1->setReadOnly(freeze->sendViewWasReadOnly);
     for (const auto& [control, enabled] : freeze->controls)
         if (control) control->setEnabled(enabled);
@@ -170,6 +209,7 @@ void TMainForm::EndCommand() {
     // meanwhile keeps it, so that the keys typed next go where the user sees the caret.
     if (freeze->focus && freeze->focus->isEnabled() && (focusWidget() == nullptr || focusWidget() == this))
         freeze->focus->setFocus(Qt::OtherFocusReason);
+    freeze->input->Replay();
 
     const bool deferred = !deferredNotices.empty() || closeAfterCommand || tickDuringCommand;
     if (deferred && !deferredWorkQueued) {

@@ -316,24 +316,67 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), form.MyMemo1);
     }
 
-    // Keys typed into the send view while a write sends it are refused: the buffer and what reaches the
-    // part are the bytes of the start. Typed after the write, they are taken as always.
+    // Keys typed into the send view while a write sends it wait for the write: what reaches the part is the
+    // bytes of the start, and then the keys are taken in order. A byte begun before the write (a lone digit)
+    // is finished by the digit typed during it, as when polling writes every few milliseconds under typing.
     void typingIntoSendViewDuringWrite() {
         AppFixture app;
         auto part = PrepareEeprom(app, kLongWriteBytes);
         TMainForm& form = app.form();
         const Bytes original = MemoBytes(*form.MyMemo1);
         form.MyMemo1->setFocus();
+        form.MyMemo1->SetCaretPosition(form.MyMemo1->toPlainText().size());  // after the last byte
+        PostKey(form.MyMemo1, Qt::Key_1, u"1"_qs);
+        app.processPostedEvents();
         AtLogLine probe(form, u"正在执行写..."_qs, 2, [&] {
-            for (const QChar digit : u"12345678"_qs) PostKey(form.MyMemo1, Qt::Key_1 + (digit.unicode() - '1'), digit);
-            PostKey(form.MyMemo1, Qt::Key_Backspace);
+            for (const QChar digit : u"2345678"_qs) PostKey(form.MyMemo1, Qt::Key_1 + (digit.unicode() - '1'), digit);
         });
         form.Button5Click();
         QVERIFY(probe.fired());
-        app.processPostedEvents();
-        QCOMPARE(MemoBytes(*form.MyMemo1), original);
         QVERIFY(std::equal(original.begin(), original.end(), part->memory().begin()));
-        QCOMPARE(form.Label38->text(), QStringLiteral("%1").arg(kLongWriteBytes, 6, 10, QLatin1Char('0')));
+        app.processPostedEvents();
+        Bytes expected = original;
+        expected.insert(expected.end(), {0x12, 0x34, 0x56, 0x78});
+        QCOMPARE(MemoBytes(*form.MyMemo1), expected);
+        QCOMPARE(form.Label38->text(), QStringLiteral("%1").arg(kLongWriteBytes + 4, 6, 10, QLatin1Char('0')));
+    }
+
+    // Digits typed into a parameter or length field while a command runs (the field is inert, as when
+    // polling runs a short command every few milliseconds) wait for the command and land in the field in
+    // order, after those typed before it.
+    void typingIntoFieldDuringCommand_data() {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("during");
+        QTest::newRow("write parameter, during a read") << false << u"HexEdit2"_qs << u"12"_qs << u"345678"_qs;
+        QTest::newRow("read length, during a read") << false << u"Edit1"_qs << u"1"_qs << u"024"_qs;
+        QTest::newRow("read parameter, during a write") << true << u"HexEdit1"_qs << u"00"_qs << u"AB12cd"_qs;
+    }
+    void typingIntoFieldDuringCommand() {
+        QFETCH(bool, write);
+        QFETCH(QString, field);
+        QFETCH(QString, before);
+        QFETCH(QString, during);
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        form.Edit1->setText(QString::number(8 * kPageBytes));
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        auto* edit = form.findChild<QLineEdit*>(field);
+        edit->clear();
+        edit->setFocus();
+        QueueTypedDigits(form, before);
+        app.processPostedEvents();
+        QCOMPARE(edit->text(), before);
+        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, 1, [&] { QueueTypedDigits(form, during); });
+        write ? form.Button5Click() : form.Button4Click();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+        QCOMPARE(edit->text(), (before + during).toUpper());
+        QCOMPARE(QApplication::focusWidget(), edit);
     }
 };
 

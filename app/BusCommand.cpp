@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -42,21 +43,25 @@ namespace {
 constexpr std::chrono::milliseconds kProgressShownFrom{500};
 
 // Input that arrives while a command runs: Escape, wherever it is typed in the window, cancels the
-// command; the input that must wait for the command's end is held, in its order, for its control.
+// command; the input that must wait for the command's end is held, in its order, for its control. A click
+// on a control that went inert waits too, and so does everything the window gets after it (the keys typed
+// next are meant for the control clicked), except Escape and what stays live to end the command.
 class CommandInput : public QObject {
 public:
-    CommandInput(TMainForm& form, QWidget* parkedTextField, bool holdSendView)
-        : m_form(form), m_parkedTextField(parkedTextField), m_holdSendView(holdSendView) {}
+    CommandInput(TMainForm& form, QWidget* parkedTextField, bool holdSendView, std::vector<QWidget*> inert)
+        : m_form(form), m_keyTarget(parkedTextField), m_holdSendView(holdSendView), m_inert(std::move(inert)) {}
 
     // The held input goes to its controls in order, each event's own follow-ups (the memo corrects its
-    // cells with events it posts to itself) before the next one. A control that is gone or inert by now
-    // takes nothing.
+    // cells with events it posts to itself) before the next one. A held press gives the focus as the
+    // window system would have. A control that is gone or inert by now takes nothing.
     void Replay() {
-        std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> held = std::move(m_held);
-        for (auto& [target, event] : held) {
-            if (!target) continue;
-            QCoreApplication::sendEvent(target, event.get());
-            QCoreApplication::sendPostedEvents(target);
+        std::vector<Held> held = std::move(m_held);
+        for (Held& each : held) {
+            if (!each.target) continue;
+            if (each.focus && each.focus->isEnabled() && each.focus->isVisible())
+                each.focus->setFocus(Qt::MouseFocusReason);
+            QCoreApplication::sendEvent(each.target, each.event.get());
+            QCoreApplication::sendPostedEvents(each.target);
         }
     }
 
@@ -64,35 +69,79 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
         const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
+        const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+        const bool mouse = press || type == QEvent::MouseButtonRelease ||
+                           (type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton);
+        if (!key && !mouse && type != QEvent::InputMethod) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget == nullptr || widget->window() != &m_form) return false;
         if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            auto* widget = qobject_cast<QWidget*>(watched);
-            if (widget == nullptr || widget->window() != &m_form) return false;
             m_form.CancelCommand();
             return true;
         }
+        if (mouse && EndsTheCommand(widget)) return false;
+        if (press && !m_holdingAll && IsInert(widget)) m_holdingAll = true;
+        if (m_holdingAll) {
+            if (press) {
+                QWidget* focus = ClickFocusOf(widget);
+                if (focus) m_keyTarget = focus;
+                return Hold(widget, event, focus);
+            }
+            if (key || type == QEvent::InputMethod) return Hold(m_keyTarget ? m_keyTarget.data() : widget, event);
+            return Hold(widget, event);
+        }
         // The window holds the focus for the text field it took it from: the keys are the field's.
-        if (key && watched == &m_form && m_parkedTextField) return Hold(m_parkedTextField, event);
+        if (key && widget == &m_form && m_keyTarget) return Hold(m_keyTarget, event);
         if (m_holdSendView) {
             TMyMemo* sendView = m_form.MyMemo1;
-            if (watched == sendView && (key || type == QEvent::InputMethod)) return Hold(sendView, event);
-            if (watched == sendView->viewport() &&
-                (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
-                 type == QEvent::MouseButtonDblClick || type == QEvent::MouseMove))
-                return Hold(watched, event);
+            if (widget == sendView && !mouse) return Hold(sendView, event);
+            if (widget == sendView->viewport() && mouse) return Hold(widget, event);
         }
         return false;
     }
 
 private:
-    bool Hold(QObject* target, QEvent* event) {
-        m_held.emplace_back(target, std::unique_ptr<QEvent>(event->clone()));
+    struct Held {
+        QPointer<QObject> target;
+        std::unique_ptr<QEvent> event;
+        QPointer<QWidget> focus;  // for a press: the control it gives the focus to
+    };
+
+    // Taken: the application offers an event nobody accepted to the control's parents, which must not
+    // hold it once more.
+    bool Hold(QObject* target, QEvent* event, QWidget* focus = nullptr) {
+        m_held.push_back(Held{target, std::unique_ptr<QEvent>(event->clone()), focus});
+        event->accept();
         return true;
     }
 
+    bool IsInert(const QWidget* widget) const {
+        for (const QWidget* control : m_inert)
+            if (control && (control == widget || control->isAncestorOf(widget)) && !widget->isEnabled()) return true;
+        return false;
+    }
+
+    // The cancel button, the polling button (while polling it stops the repetition) and the exit button.
+    bool EndsTheCommand(const QWidget* widget) const {
+        for (const QWidget* control :
+             std::initializer_list<const QWidget*>{m_form.CommandProgress1, m_form.Button1, m_form.Button8})
+            if (control && (control == widget || control->isAncestorOf(widget))) return true;
+        return false;
+    }
+
+    // The control that a click on widget gives the focus to once it is enabled.
+    static QWidget* ClickFocusOf(QWidget* widget) {
+        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+            if ((w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) return w;
+        return nullptr;
+    }
+
     TMainForm& m_form;
-    QPointer<QWidget> m_parkedTextField;
+    QPointer<QWidget> m_keyTarget;
     bool m_holdSendView;
-    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
+    bool m_holdingAll = false;
+    std::vector<QWidget*> m_inert;
+    std::vector<Held> m_held;
 };
 
 }  // namespace
@@ -179,8 +228,10 @@ void TMainForm::BeginCommand(std::chrono::microseconds expected, std::uint64_t t
         freeze.sendViewWasReadOnly = MyMemo1->isReadOnly();
         MyMemo1->setReadOnly(true);
     }
+    std::vector<QWidget*> inert;
+    for (const auto& [control, enabled] : freeze.controls) inert.push_back(control);
     freeze.input = std::make_unique<CommandInput>(*this, qobject_cast<QLineEdit*>(freeze.focus.data()),
-                                                  sendsSendBuffer);
+                                                  sendsSendBuffer, std::move(inert));
     qApp->installEventFilter(freeze.input.get());
     if (expected > kProgressShownFrom) CommandProgress1->Start(totalBytes);
 }

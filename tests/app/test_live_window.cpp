@@ -105,12 +105,17 @@ void PostKey(QWidget* target, int key, const QString& text = QString()) {
 }
 
 // Queues key presses and releases for the digits at the window, as the window system queues typed keys
-// behind each other: each goes to the control that has the focus when it is delivered.
+// behind each other: each goes to the control that has the focus when it is delivered. Each starts out
+// not accepted, as a key from the window system may: the application offers it to the control's parents
+// until one takes it.
 void QueueTypedDigits(QWidget& window, const QString& digits) {
     for (const QChar digit : digits) {
         const int key = digit.isDigit() ? Qt::Key_0 + (digit.unicode() - '0') : Qt::Key_A + (digit.toUpper().unicode() - 'A');
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
-            QCoreApplication::postEvent(window.windowHandle(), new QKeyEvent(type, key, Qt::NoModifier, QString(digit)));
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto* event = new QKeyEvent(type, key, Qt::NoModifier, QString(digit));
+            event->ignore();
+            QCoreApplication::postEvent(window.windowHandle(), event);
+        }
     }
 }
 
@@ -377,6 +382,32 @@ private slots:
         app.processPostedEvents();
         QCOMPARE(edit->text(), (before + during).toUpper());
         QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // A click into a field that is inert while a command runs (polling makes it inert most of the time)
+    // waits for the command, as do the keys typed after it: the field gets the focus and the digits, and
+    // the send view, which had the focus and stays live during a read, gets none of them.
+    void clickIntoInertFieldDuringCommand() {
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        form.Edit1->setText(QString::number(8 * kPageBytes));
+        form.HexEdit1->setText(u"00"_qs);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.MyMemo1->setFocus();
+        const Bytes sendBytes = MemoBytes(*form.MyMemo1);
+        AtLogLine probe(form, u"正在执行读..."_qs, 1, [&] {
+            QTest::mouseClick(form.HexEdit1, Qt::LeftButton, Qt::NoModifier, form.HexEdit1->rect().center());
+            QueueTypedDigits(form, u"1234"_qs);
+        });
+        form.Button4Click();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+        QCOMPARE(QApplication::focusWidget(), form.HexEdit1);
+        QCOMPARE(form.HexEdit1->text(), u"001234"_qs);
+        QCOMPARE(MemoBytes(*form.MyMemo1), sendBytes);
     }
 };
 

@@ -92,6 +92,14 @@ std::shared_ptr<sim::SimEeprom> PrepareEeprom(AppFixture& app, int bytes) {
     return part;
 }
 
+// The window shown and active, so that typed keys reach it, with a length of eight pages in the length field.
+bool ShowForTyping(TMainForm& form) {
+    form.Edit1->setText(QString::number(8 * kPageBytes));
+    form.show();
+    form.activateWindow();
+    return QTest::qWaitForWindowActive(&form);
+}
+
 QStringList Texts(const QList<LogLine>& lines) {
     QStringList texts;
     for (const LogLine& line : lines) texts << line.text;
@@ -297,10 +305,7 @@ private slots:
         AppFixture app;
         PrepareEeprom(app, 8 * kPageBytes);
         TMainForm& form = app.form();
-        form.Edit1->setText(QString::number(8 * kPageBytes));
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(ShowForTyping(form));
         form.findChild<QWidget*>(focusedAtStart)->setFocus();
         // Below the rows: the caret goes to the end of the data.
         const QPoint belowTheRows(form.MyMemo1->viewport()->width() / 2, form.MyMemo1->viewport()->height() - 4);
@@ -366,10 +371,7 @@ private slots:
         AppFixture app;
         PrepareEeprom(app, 8 * kPageBytes);
         TMainForm& form = app.form();
-        form.Edit1->setText(QString::number(8 * kPageBytes));
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(ShowForTyping(form));
         auto* edit = form.findChild<QLineEdit*>(field);
         edit->clear();
         edit->setFocus();
@@ -391,11 +393,8 @@ private slots:
         AppFixture app;
         PrepareEeprom(app, 8 * kPageBytes);
         TMainForm& form = app.form();
-        form.Edit1->setText(QString::number(8 * kPageBytes));
         form.HexEdit1->setText(u"00"_qs);
-        form.show();
-        form.activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(ShowForTyping(form));
         form.MyMemo1->setFocus();
         const Bytes sendBytes = MemoBytes(*form.MyMemo1);
         AtLogLine probe(form, u"正在执行读..."_qs, 1, [&] {

@@ -17,7 +17,33 @@
 #include <cmath>
 #include <memory>
 
+#include "components/MemoTextSnapshot.h"
+
 namespace {
+
+// A selection longer than this goes to the clipboard as the bytes it shows, its text made when pasted:
+// the text of a whole 100 MiB buffer is 300 million characters.
+constexpr qint64 kTextMadeWhenPastedAbove = 1 << 20;
+
+// The clipboard's data of such a selection: plain text, made each time something asks for it.
+class SnapshotMimeData : public QMimeData {
+public:
+    explicit SnapshotMimeData(std::unique_ptr<memo::TextSnapshot> snapshot) : m_snapshot(std::move(snapshot)) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
+
+protected:
+    // Asked for as "text/plain" or "text/plain;charset=utf-8", as a string or as bytes; QMimeData turns
+    // the string into the UTF-8 bytes.
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override {
+        if (!mimeType.startsWith(QLatin1String("text/plain"))) return {};
+        return m_snapshot->Text();
+    }
+
+private:
+    std::unique_ptr<memo::TextSnapshot> m_snapshot;
+};
 
 // What an assistive technology reads of the view: the rows on screen, as the text of a multi-line text
 // control. Offsets count from the first character of the first visible row.
@@ -616,6 +642,11 @@ void TMemoTextControl::BaseMouseDoubleClick(QMouseEvent* e) {
 // ---------------------------------------------------------------------------------------------- clipboard
 
 QMimeData* TMemoTextControl::createMimeDataFromSelection() const {
+    if (SelectionEnd() - SelectionStart() > kTextMadeWhenPastedAbove) {
+        if (auto snapshot = memo::TextSnapshot::Take(*m_text, SelectionStart(), SelectionEnd()))
+            return new SnapshotMimeData(std::move(snapshot));
+        return new QMimeData;  // no memory even for the bytes: nothing is copied
+    }
     auto* data = new QMimeData;
     data->setText(SelectedText());
     return data;

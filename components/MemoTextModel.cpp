@@ -119,6 +119,14 @@ void TextModel::Replace(qint64 position, qint64 count, const QString& text) {
     TakeBackTail();
 }
 
+void TextModel::TakeStateOf(const TextModel& other) {
+    m_g = other.m_g;
+    m_visible = other.m_visible;
+    m_tail = other.m_tail;
+    m_overlayAt = other.m_overlayAt;
+    m_overlay = other.m_overlay;
+}
+
 void TextModel::BufferChanged() {
     m_visible = std::min(m_visible, RenderedLength());
     if (m_overlayAt >= m_visible || (m_overlayAt >= 0 && RenderedAt(m_overlayAt) == m_overlay)) m_overlayAt = -1;

@@ -47,6 +47,12 @@ public:
     // tail and the overlay that the rendering now shows as well are taken back into it.
     void BufferChanged();
 
+    // Takes the state of another model's text (row width, shown prefix, tail, overlay); the bytes read stay
+    // this model's own.
+    void TakeStateOf(const TextModel& other);
+    const unsigned char* Bytes() const { return m_bytes.get(); }
+    unsigned long SizeBytes() const { return m_sizeBytes; }
+
     // Length of the whole rendering of the buffer, and the character it has at a position below that.
     qint64 RenderedLength() const;
     QChar RenderedAt(qint64 position) const;

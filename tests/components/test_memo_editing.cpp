@@ -189,6 +189,8 @@ private slots:
     void dragSelectionsSnapToCells();
     void rightClickKeepsTheSelection();
     void copyAndSelectAllOfAWindowMenu();
+    void longSelectionCopiesItsTextAsItWas_data();
+    void longSelectionCopiesItsTextAsItWas();
     void pasteOverwritesAndAppends_data();
     void pasteOverwritesAndAppends();
     void cutAndDropAreRefused();
@@ -938,6 +940,38 @@ void TestMemoEditing::rightClickKeepsTheSelection() {
     QTest::mouseClick(m.memo.viewport(), Qt::RightButton, Qt::NoModifier, PointOf(m.memo, Pos{6, 0}));
     Settle(m.memo);
     QCOMPARE(m.memo.SelectedText(), Rendering(Counting(8), LEN_EIGHT).chopped(1));
+}
+
+// A selection of more than a million characters goes to the clipboard as the bytes it shows, its text
+// made when pasted: what pastes is the text as it stood at the copy, after the buffer changed too, for a
+// selection from the start and for one that starts and ends inside a row, a typed digit included.
+void TestMemoEditing::longSelectionCopiesItsTextAsItWas_data() {
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<int>("fromRow");
+    QTest::addColumn<bool>("toTheEnd");
+    QTest::newRow("all") << 0 << 0 << true;
+    QTest::newRow("inside rows, to a typed digit") << 7 << 3 << true;
+    QTest::newRow("inside rows, to inside a row") << 19 << 5 << false;
+}
+
+void TestMemoEditing::longSelectionCopiesItsTextAsItWas() {
+    QFETCH(int, fromColumn);
+    QFETCH(int, fromRow);
+    QFETCH(bool, toTheEnd);
+    const int bytes = 400000;  // 1.26 million characters in rows of 16
+    ShownMemo m(LEN_SIXTEEN, Counting(bytes, 7));
+    // A lone digit typed at the end: text the buffer does not hold yet.
+    m.memo.SetCaretPosition(m.memo.TextModel().Length());
+    QTest::keyClick(&m.memo, Qt::Key_A, Qt::NoModifier);
+    const qint64 end = toTheEnd ? m.memo.TextModel().Length() : m.memo.TextModel().Length() - 60;
+    m.memo.SetSelection(m.memo.PositionOf(fromRow, fromColumn), end);
+    const QString copied = m.memo.SelectedText();
+    QVERIFY(copied.size() > 1 << 20);
+    m.memo.copy();
+    m.memo.Clear();
+    memotest::Add(m.memo, Counting(64, 200));
+    QCOMPARE(QApplication::clipboard()->text(), copied);
+    QCOMPARE(QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")), copied.toUtf8());
 }
 
 void TestMemoEditing::copyAndSelectAllOfAWindowMenu() {

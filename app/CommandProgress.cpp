@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -51,13 +52,23 @@ void TCommandProgress::Update(std::uint64_t doneBytes, std::uint64_t totalBytes)
 void TCommandProgress::Stop() { hide(); }
 
 QString TCommandProgress::BarText(std::uint64_t doneBytes, std::uint64_t totalBytes, qint64 elapsedMs) {
-    constexpr std::uint64_t kMiB = 1024 * 1024;
-    QString text = totalBytes < kMiB ? QStringLiteral("%1/%2字节").arg(doneBytes).arg(totalBytes)
-                                     : QStringLiteral("%1/%2KiB").arg(doneBytes / 1024).arg(totalBytes / 1024);
+    // At most five digits on each side of the slash, so that the text with the time left fits the bar.
+    constexpr std::uint64_t kKiB = 1024;
+    constexpr std::uint64_t kMiB = 1024 * kKiB;
+    QString text = totalBytes <= 64 * kKiB ? QStringLiteral("%1/%2字节").arg(doneBytes).arg(totalBytes)
+                   : totalBytes < 10 * kMiB  ? QStringLiteral("%1/%2KiB").arg(doneBytes / kKiB).arg(totalBytes / kKiB)
+                                            : QStringLiteral("%1/%2MiB").arg(doneBytes / kMiB).arg(totalBytes / kMiB);
     if (doneBytes == 0 || doneBytes > totalBytes || elapsedMs <= 0) return text;
     // At the rate so far; rounded up, so that it reads 0 only at the end.
     const double leftMs = double(elapsedMs) * double(totalBytes - doneBytes) / double(doneBytes);
-    const qint64 leftSeconds = qint64(leftMs / 1000.0 + 0.999);
-    if (leftSeconds < 60) return text + QStringLiteral(" 剩余%1秒").arg(leftSeconds);
-    return text + QStringLiteral(" 剩余%1分%2秒").arg(leftSeconds / 60).arg(leftSeconds % 60, 2, 10, QLatin1Char('0'));
+    const double leftSeconds = std::ceil(leftMs / 1000.0);
+    if (leftSeconds < 60) return text + QStringLiteral(" 剩余%1秒").arg(qint64(leftSeconds));
+    if (leftSeconds < 3600) {
+        const qint64 seconds = qint64(leftSeconds);
+        return text + QStringLiteral(" 剩余%1分%2秒").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    }
+    // Early in a very long command the rate is a guess: beyond 99 hours the bar says only that.
+    if (leftSeconds >= 100 * 3600) return text + QStringLiteral(" 剩余99时以上");
+    const qint64 minutes = qint64(leftSeconds) / 60;
+    return text + QStringLiteral(" 剩余%1时%2分").arg(minutes / 60).arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }

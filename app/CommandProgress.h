@@ -24,8 +24,9 @@ public:
     QProgressBar* ProgressBar1 = nullptr;  // "done/total字节 剩余12秒"
     QPushButton* Button18 = nullptr;       // "取消"
 
-    // What the bar shows: bytes done of the total (in KiB from 1 MiB on, to keep it short), then the time
-    // left at the rate so far ("剩余12秒", "剩余2分05秒"), which is left out before anything is done.
+    // What the bar shows: bytes done of the total (in KiB above 64 KiB and in MiB from 10 MiB on, to keep it
+    // short), then the time left at the rate so far ("剩余12秒", "剩余2分05秒", "剩余3时20分",
+    // "剩余99时以上"), which is left out before anything is done.
     static QString BarText(std::uint64_t doneBytes, std::uint64_t totalBytes, qint64 elapsedMs);
 
 private:

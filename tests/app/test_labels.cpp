@@ -6,12 +6,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QtTest>
 #include <vector>
 
+#include "app/CommandProgress.h"
 #include "app/StatusBar.h"
 #include "components/MyMemo.h"
 #include "dialogs/I2C_setting.h"
@@ -53,6 +55,8 @@ private slots:
     void countersShowEveryDigit();
     void everyLabelShowsItsText();
     void everyTypeNameShowsWhole();
+    void progressTextShowsWhole_data();
+    void progressTextShowsWhole();
     void statusPanelsShowTheWidestSettings();
 };
 
@@ -137,6 +141,40 @@ void LabelsTest::everyTypeNameShowsWhole()
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
     QVERIFY(form.GroupBox3->rect().contains(types.geometry()));
     QCOMPARE(types.pos(), QPoint(18, 38));
+}
+
+// The bar's text, and that the widest of each form shows whole in the bar at the right end of the strip.
+void LabelsTest::progressTextShowsWhole_data()
+{
+    QTest::addColumn<qulonglong>("done");
+    QTest::addColumn<qulonglong>("total");
+    QTest::addColumn<qlonglong>("elapsedMs");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("nothing done yet") << 0ull << 8192ull << 0ll << u"0/8192字节"_qs;
+    QTest::newRow("bytes, seconds") << 5000ull << 10239ull << 1000ll << u"5000/10239字节 剩余2秒"_qs;
+    QTest::newRow("24C512 write, the widest in bytes") << 32768ull << 65536ull << 3599000ll << u"32768/65536字节 剩余59分59秒"_qs;
+    QTest::newRow("24C4096 write, minutes") << 262143ull << 524288ull << 209000ll << u"255/512KiB 剩余3分30秒"_qs;
+    QTest::newRow("KiB, the widest") << 5242880ull << 10485759ull << 3599000ll << u"5120/10239KiB 剩余59分59秒"_qs;
+    QTest::newRow("a 1 GiB load, hours") << 41943040ull << 1073741824ull << 3600000ll << u"40/1024MiB 剩余24时36分"_qs;
+    QTest::newRow("a 1 GiB load at its start") << 1ull << 1073741824ull << 36000ll << u"0/1024MiB 剩余99时以上"_qs;
+}
+
+void LabelsTest::progressTextShowsWhole()
+{
+    QFETCH(qulonglong, done);
+    QFETCH(qulonglong, total);
+    QFETCH(qlonglong, elapsedMs);
+    QFETCH(QString, text);
+    QCOMPARE(TCommandProgress::BarText(done, total, elapsedMs), text);
+    AppFixture app;
+    TMainForm& form = app.form();
+    form.show();
+    form.CommandProgress1->Start(total);
+    QProgressBar& bar = *form.CommandProgress1->ProgressBar1;
+    bar.setFormat(text);
+    const int shown = bar.fontMetrics().horizontalAdvance(bar.text());
+    QVERIFY2(shown <= bar.contentsRect().width() - 4, qPrintable(QStringLiteral("%1 px in a bar of %2 px").arg(shown).arg(bar.width())));
+    QVERIFY(form.StatusBar1->rect().contains(form.CommandProgress1->geometry()));
 }
 
 void LabelsTest::statusPanelsShowTheWidestSettings()

@@ -18,6 +18,10 @@ namespace {
 
 using Outcome = platform::InstanceGuard::Outcome;
 
+// The guard's name in these tests: the program's own name with this process's id, so that a program of
+// this user running beside the tests (whose guard has the plain name) is none of theirs.
+const QString kGuardName = QStringLiteral("RunOnlyOneInstance.test%1").arg(::getpid());
+
 // A forked process that tries the guard and, having it, keeps it until it is killed.
 class Holder {
 public:
@@ -124,9 +128,9 @@ void TestSingleInstance::liveHolderKeepsSecondOutAndIsAskedForward()
 {
     platform::InstanceGuard first;
     QSignalSpy asked(&first, &platform::InstanceGuard::showRequested);
-    QCOMPARE(first.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(first.acquire(kGuardName), Outcome::Acquired);
 
-    Holder second("RunOnlyOneInstance");
+    Holder second(kGuardName);
     QCOMPARE(second.outcome(), Outcome::AlreadyRunning);
     QVERIFY(asked.wait(5000));
     QCOMPARE(asked.count(), 1);
@@ -134,29 +138,29 @@ void TestSingleInstance::liveHolderKeepsSecondOutAndIsAskedForward()
 
 void TestSingleInstance::killedHolderReleases()
 {
-    Holder holder("RunOnlyOneInstance");
+    Holder holder(kGuardName);
     QVERIFY(holder.holds());
     holder.kill();
     platform::InstanceGuard next;
-    QCOMPARE(next.acquire("RunOnlyOneInstance"), Outcome::Acquired);
-    Holder late("RunOnlyOneInstance");
+    QCOMPARE(next.acquire(kGuardName), Outcome::Acquired);
+    Holder late(kGuardName);
     QCOMPARE(late.outcome(), Outcome::AlreadyRunning);
 }
 
 void TestSingleInstance::secondGuardInSameProcessIsRefused()
 {
     auto first = std::make_unique<platform::InstanceGuard>();
-    QCOMPARE(first->acquire("RunOnlyOneInstance"), Outcome::Acquired);
-    QCOMPARE(first->acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(first->acquire(kGuardName), Outcome::Acquired);
+    QCOMPARE(first->acquire(kGuardName), Outcome::Acquired);
     platform::InstanceGuard second;
-    QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::AlreadyRunning);
+    QCOMPARE(second.acquire(kGuardName), Outcome::AlreadyRunning);
     first.reset();
-    QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(second.acquire(kGuardName), Outcome::Acquired);
 }
 
 void TestSingleInstance::namesAndSessionsAreIndependent()
 {
-    Holder holder("RunOnlyOneInstance");
+    Holder holder(kGuardName);
     QVERIFY(holder.holds());
     platform::InstanceGuard other;
     QCOMPARE(other.acquire("SomeOtherProgram"), Outcome::Acquired);
@@ -164,7 +168,7 @@ void TestSingleInstance::namesAndSessionsAreIndependent()
     QTemporaryDir otherSession;
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(otherSession.path()));
     platform::InstanceGuard sameNameOtherSession;
-    QCOMPARE(sameNameOtherSession.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(sameNameOtherSession.acquire(kGuardName), Outcome::Acquired);
     QVERIFY(platform::InstanceGuard::socketName("RunOnlyOneInstance").contains(QStringLiteral(".%1.").arg(::getuid())));
 }
 
@@ -179,24 +183,24 @@ void TestSingleInstance::unusableRuntimeFolderDoesNotMatter()
         qputenv("XDG_RUNTIME_DIR", runtimeDir);
         if (runtimeDir.isEmpty())
             qunsetenv("XDG_RUNTIME_DIR");
-        Holder holder("RunOnlyOneInstance");
+        Holder holder(kGuardName);
         QVERIFY2(holder.holds(), runtimeDir.constData());
         platform::InstanceGuard second;
-        QCOMPARE(second.acquire("RunOnlyOneInstance"), Outcome::AlreadyRunning);
+        QCOMPARE(second.acquire(kGuardName), Outcome::AlreadyRunning);
     }
 }
 
 void TestSingleInstance::startedProgramsDoNotInheritTheGuard()
 {
     auto guard = std::make_unique<platform::InstanceGuard>();
-    QCOMPARE(guard->acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(guard->acquire(kGuardName), Outcome::Acquired);
     QProcess child;
     child.start("sleep", {"30"});
     QVERIFY(child.waitForStarted());
     guard.reset();
 
     platform::InstanceGuard next;
-    const Outcome outcome = next.acquire("RunOnlyOneInstance");
+    const Outcome outcome = next.acquire(kGuardName);
     child.kill();
     child.waitForFinished();
     QCOMPARE(outcome, Outcome::Acquired);
@@ -209,9 +213,9 @@ void TestSingleInstance::nameHeldByAnotherUserIsNotARunningInstance()
     if (::getuid() != 0)
         QSKIP("needs root to run a process as another user");
     OtherUser squatter;
-    QVERIFY(squatter.start({QStringLiteral("--hold"), platform::InstanceGuard::socketName("RunOnlyOneInstance")}));
+    QVERIFY(squatter.start({QStringLiteral("--hold"), platform::InstanceGuard::socketName(kGuardName)}));
     platform::InstanceGuard guard;
-    QCOMPARE(guard.acquire("RunOnlyOneInstance"), Outcome::Unavailable);
+    QCOMPARE(guard.acquire(kGuardName), Outcome::Unavailable);
     QVERIFY2(guard.errorString().contains(QStringLiteral("uid 65534")), qPrintable(guard.errorString()));
 }
 
@@ -221,14 +225,14 @@ void TestSingleInstance::anotherUserCannotPullTheWindowForward()
         QSKIP("needs root to run a process as another user");
     platform::InstanceGuard guard;
     QSignalSpy asked(&guard, &platform::InstanceGuard::showRequested);
-    QCOMPARE(guard.acquire("RunOnlyOneInstance"), Outcome::Acquired);
+    QCOMPARE(guard.acquire(kGuardName), Outcome::Acquired);
     OtherUser knocker;
-    QVERIFY(knocker.start({QStringLiteral("--knock"), platform::InstanceGuard::socketName("RunOnlyOneInstance")}));
+    QVERIFY(knocker.start({QStringLiteral("--knock"), platform::InstanceGuard::socketName(kGuardName)}));
     QVERIFY(knocker.finish());  // it did reach the socket
     QTest::qWait(300);
     QCOMPARE(asked.count(), 0);
 
-    Holder sameUser("RunOnlyOneInstance");  // the same request from this user is heard
+    Holder sameUser(kGuardName);  // the same request from this user is heard
     QCOMPARE(sameUser.outcome(), Outcome::AlreadyRunning);
     QVERIFY(asked.wait(5000));
 }

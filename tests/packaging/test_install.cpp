@@ -161,6 +161,12 @@ void InstallTest::metainfoIsValid() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     QVERIFY(text.contains(QStringLiteral("<launchable type=\"desktop-id\">merivax.desktop</launchable>")));
+    // Every program in bin/ is listed, so that a software centre or a command-not-found helper finds the
+    // package by the command a user typed.
+    const QStringList programs = QDir(installed(QStringLiteral("bin"))).entryList(QDir::Files);
+    QVERIFY(!programs.isEmpty());
+    for (const QString& program : programs)
+        QVERIFY2(text.contains(QStringLiteral("<binary>%1</binary>").arg(program)), qPrintable(program));
 }
 
 void InstallTest::udevRuleGivesTheSeatAndTheGroupAccess() {

@@ -94,14 +94,9 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
         std::vector<std::string> reversed(words.rbegin(), words.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
-        // The help of the deepest subcommand named, as `merivax-cli eeprom read --help` expects.
-        CLI::App* shown = &app;
-        for (;;) {
-            const auto chosen = shown->get_subcommands();
-            if (chosen.empty()) break;
-            shown = chosen.front();
-        }
-        outcome = {true, kExitDone, shown->help()};
+        // The help of the deepest subcommand named, its usage line with the whole command
+        // ("Usage: merivax-cli eeprom read"): the tool's help hands down to the subcommand chosen.
+        outcome = {true, kExitDone, app.help()};
         return outcome;
     } catch (const CLI::ParseError& error) {
         std::string text = error.what();

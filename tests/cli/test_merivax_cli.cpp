@@ -390,10 +390,15 @@ private slots:
     void helpOfEachSubcommand_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("usage");
-        QTest::newRow("tool") << QStringList{"--help"} << "Usage: merivax-cli";
-        QTest::newRow("scan") << QStringList{"scan", "--help"} << "Usage: scan";
-        QTest::newRow("eeprom write") << QStringList{"eeprom", "write", "--help"} << "Usage: write";
-        QTest::newRow("gpio") << QStringList{"gpio", "--help"} << "Usage: gpio";
+        // The usage line names the whole command: "eeprom read" is not the plain "read".
+        QTest::newRow("tool") << QStringList{"--help"} << "Usage: merivax-cli [OPTIONS] SUBCOMMAND\n";
+        QTest::newRow("scan") << QStringList{"scan", "--help"} << "Usage: merivax-cli scan [OPTIONS]\n";
+        QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: merivax-cli read [OPTIONS] ADDR COUNT\n";
+        QTest::newRow("eeprom") << QStringList{"eeprom", "--help"} << "Usage: merivax-cli eeprom [OPTIONS] SUBCOMMAND\n";
+        QTest::newRow("eeprom read") << QStringList{"eeprom", "read", "--help"} << "Usage: merivax-cli eeprom read [OPTIONS]\n";
+        QTest::newRow("eeprom write, global option after it")
+            << QStringList{"eeprom", "write", "--sim", "--help"} << "Usage: merivax-cli eeprom write [OPTIONS] [HEX...]\n";
+        QTest::newRow("gpio") << QStringList{"gpio", "--help"} << "Usage: merivax-cli gpio [OPTIONS]\n";
     }
     void helpOfEachSubcommand() {
         QFETCH(QStringList, arguments);

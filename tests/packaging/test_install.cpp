@@ -207,8 +207,11 @@ void InstallTest::debianPackageHasItsDependenciesAndPassesLintian() {
     const QString postinst = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), deb, QStringLiteral("postinst")}).output;
     QVERIFY2(postinst.contains(QStringLiteral("udevadm control --reload-rules")), qPrintable(postinst));
 
-    const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"), deb});
+    const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"),
+                                                        QStringLiteral("--display-info"), deb});
     QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.output));
+    // The programs are built with Debian's hardening (checked functions, relocations bound at start).
+    QVERIFY2(!lintian.output.contains(QStringLiteral("hardening-")), qPrintable(lintian.output));
 }
 
 QTEST_MAIN(InstallTest)

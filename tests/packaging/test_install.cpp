@@ -12,6 +12,18 @@
 
 #include "app/AdapterIcon.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizerBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitizerBuild = true;
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+#else
+constexpr bool kSanitizerBuild = false;
+#endif
+
 namespace {
 
 const QString kBuildDir = QStringLiteral(MERIVAX_BUILD_DIR);
@@ -210,8 +222,9 @@ void InstallTest::debianPackageHasItsDependenciesAndPassesLintian() {
     const Run lintian = run(QStringLiteral("lintian"), {QStringLiteral("--fail-on"), QStringLiteral("error"),
                                                         QStringLiteral("--display-info"), deb});
     QVERIFY2(lintian.exitCode == 0, qPrintable(lintian.output));
-    // The programs are built with Debian's hardening (checked functions, relocations bound at start).
-    QVERIFY2(!lintian.output.contains(QStringLiteral("hardening-")), qPrintable(lintian.output));
+    // The programs are built with Debian's hardening (checked functions, relocations bound at start);
+    // the sanitizer build leaves it out, its programs being the sanitizers' own.
+    if (!kSanitizerBuild) QVERIFY2(!lintian.output.contains(QStringLiteral("hardening-")), qPrintable(lintian.output));
 }
 
 QTEST_MAIN(InstallTest)

@@ -619,8 +619,10 @@ void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
         m_wordOnDoubleClick = Range{};
         m_lineOnTripleClick = Range{};
         SetCaretPosition(PositionAt(e->position().toPoint()));
+        // insertFromMimeData refuses what it cannot take; asking canInsertFromMimeData first would read a
+        // long text twice.
         const QMimeData* selection = clipboard->mimeData(QClipboard::Selection);
-        if (selection && canInsertFromMimeData(selection)) insertFromMimeData(selection);
+        if (selection && selection->hasText()) insertFromMimeData(selection);
     }
 }
 
@@ -673,7 +675,7 @@ void TMemoTextControl::selectAll() {
 
 void TMemoTextControl::paste() {
     const QMimeData* source = QGuiApplication::clipboard()->mimeData();
-    if (!m_readOnly && source && canInsertFromMimeData(source)) insertFromMimeData(source);
+    if (!m_readOnly && source && source->hasText()) insertFromMimeData(source);
 }
 
 void TMemoTextControl::OfferSelectionForMiddleClick() {

@@ -55,8 +55,36 @@ QString TextModel::Text(qint64 from, qint64 to) const {
     to = std::clamp<qint64>(to, from, Length());
     QString text(static_cast<qsizetype>(to - from), Qt::Uninitialized);
     QChar* out = text.data();
-    for (qint64 p = from; p < to; ++p) *out++ = At(p);
+    // The shown part of the rendering a row at a time (a copy of a 100 MiB buffer is 340 million
+    // characters), then the overlay over it and the tail after it.
+    const qint64 renderedTo = std::min(to, m_visible);
+    const qint64 rowChars = RowChars();
+    QChar row[kMaxRowChars];
+    for (qint64 p = from; p < renderedTo;) {
+        const qint64 rowIndex = p / rowChars;
+        const qint64 rowStart = rowIndex * rowChars;
+        const qint64 rowEnd = std::min(rowStart + rowChars, renderedTo);
+        WriteRenderedRow(rowIndex, row);
+        std::copy(row + (p - rowStart), row + (rowEnd - rowStart), out);
+        out += rowEnd - p;
+        p = rowEnd;
+    }
+    if (m_overlayAt >= from && m_overlayAt < renderedTo) text[static_cast<qsizetype>(m_overlayAt - from)] = m_overlay;
+    for (qint64 p = std::max(from, m_visible); p < to; ++p) *out++ = m_tail.at(p - m_visible);
     return text;
+}
+
+void TextModel::WriteRenderedRow(qint64 rowIndex, QChar* row) const {
+    const qint64 first = rowIndex * m_g.bytesPerRow;
+    const int count = static_cast<int>(std::min<qint64>(m_g.bytesPerRow, static_cast<qint64>(m_sizeBytes) - first));
+    std::fill(row, row + m_g.rowLengthColumns, QLatin1Char(' '));
+    row[m_g.rowLengthColumns] = QLatin1Char('\n');
+    const unsigned char* byte = m_bytes.get() + first;
+    for (int k = 0; k < count; ++k, ++byte) {
+        const int column = 3 * k + (m_g.hasGap() && k >= m_g.bytesPerRow / 2 ? 3 : 0);
+        row[column] = QLatin1Char(kDigits[*byte >> 4]);
+        row[column + 1] = QLatin1Char(kDigits[*byte & 0x0F]);
+    }
 }
 
 int TextModel::BreaksInPrefix() const {

@@ -59,6 +59,10 @@ public:
 
 private:
     qint64 RowChars() const { return m_g.rowLengthColumns + 1; }
+    // The characters of row rowIndex of the rendering, its line break included; a partial last row has
+    // spaces where its missing cells would be.
+    static constexpr int kMaxRowChars = 100;
+    void WriteRenderedRow(qint64 rowIndex, QChar* row) const;
     qint64 FullRows() const { return static_cast<qint64>(m_sizeBytes) / m_g.bytesPerRow; }
     int BreaksInPrefix() const;
     void TakeBackTail();

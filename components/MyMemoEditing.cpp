@@ -71,15 +71,7 @@ bool IsNavigationKey(int key) {
 
 // The bytes a pasted text stands for, read as the hex fields read it, two digits a byte. Empty when the
 // text is not hex or leaves half a byte.
-std::vector<unsigned char> ParsePastedHex(const QString& text) {
-    const std::optional<QString> digits = hexpaste::HexDigitsOf(text);
-    if (!digits || digits->size() % 2 != 0) return {};
-    std::vector<unsigned char> bytes;
-    bytes.reserve(static_cast<std::size_t>(digits->size() / 2));
-    for (qsizetype i = 0; i < digits->size(); i += 2)
-        bytes.push_back(static_cast<unsigned char>(HexDigitValue(digits->at(i)) * 16 + HexDigitValue(digits->at(i + 1))));
-    return bytes;
-}
+std::vector<unsigned char> ParsePastedHex(const QString& text) { return hexpaste::BytesOf(text).value_or(std::vector<unsigned char>()); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace hexpaste {
 
@@ -11,5 +12,9 @@ namespace hexpaste {
 // for example "0x12-0x34" or "zz", or a prefix without digits: such a text is refused whole rather than
 // cut down to digits that would mean other bytes. A text of separators alone stands for no digits.
 std::optional<QString> HexDigitsOf(const QString& text);
+
+// The bytes that HexDigitsOf's digits stand for, two digits a byte; nothing when it gives nothing or an
+// odd number of digits.
+std::optional<std::vector<unsigned char>> BytesOf(const QString& text);
 
 }  // namespace hexpaste

@@ -1016,6 +1016,11 @@ void TestMemoEditing::pasteOverwritesAndAppends_data() {
     QTest::newRow("rows copied from the memo") << 0 << 0 << "AA BB    CC \nDD " << QByteArray("\xAA\xBB\xCC\xDD", 4);
     QTest::newRow("a minus between bytes: refused") << 3 << 0 << "0x12-0x34" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("a prefix alone: refused") << 3 << 0 << "0x" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("tabs and Unicode spaces between bytes") << 3 << 0 << QStringLiteral("0xAB\t0xcd\u00A0ef\u3000 01")
+                                                          << QByteArray("\x00\xAB\xCD\xEF\x01", 5);
+    QTest::newRow("a prefix inside a token: refused") << 3 << 0 << "120x5" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("a prefix twice: refused") << 3 << 0 << "0x0x12" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("full-width digits: refused") << 3 << 0 << QStringLiteral("\uFF11\uFF12") << QByteArray("\x00\x01\x02\x03", 4);
 }
 
 void TestMemoEditing::pasteOverwritesAndAppends() {

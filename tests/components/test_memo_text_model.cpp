@@ -41,6 +41,11 @@ QString Disagreement(const memo::TextModel& model, const QString& text) {
         }
         start += lines[line].size() + 1;
     }
+    // Stretches of the text, as a selection copies them: across rows, the overlay and the tail.
+    for (qint64 from = 0; from < text.size(); from += 7) {
+        const qint64 to = std::min<qint64>(text.size(), from + 61);
+        if (model.Text(from, to) != text.mid(from, to - from)) return QStringLiteral("text from %1 to %2").arg(from).arg(to);
+    }
     return QString();
 }
 

@@ -770,7 +770,8 @@ QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
         case Qt::ImSurroundingText:
             return m_text->LineText(CaretLine());
         case Qt::ImCurrentSelection:
-            return SelectedText().left(1024);
+            // The first 1024 characters, made alone: a selection can be a whole 1 GiB buffer.
+            return m_text->Text(SelectionStart(), std::min(SelectionEnd(), SelectionStart() + 1024));
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }

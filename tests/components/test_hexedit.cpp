@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include "components/PastedHex.h"
 #include "components/hexEdit.h"
 
 class TestHexEdit : public QObject {
@@ -18,6 +19,7 @@ private slots:
     void editingKeysKeepWorking();
     void pasteKeepsHexDigits_data();
     void pasteKeepsHexDigits();
+    void bytesReadAsTheDigits();
     void setTextKeepsHexDigits_data();
     void setTextKeepsHexDigits();
     void inputMethodTextIsDropped();
@@ -217,6 +219,27 @@ void TestHexEdit::pasteKeepsHexDigits()
     if (refused)
         QCOMPARE(edit.text(), initial);
     QVERIFY(edit.text().size() <= maxLength);
+}
+
+// The hex views read a paste straight to bytes, in one pass; it must take and refuse exactly what the
+// fields' reading to digits does, on every text of the paste table and a few more.
+void TestHexEdit::bytesReadAsTheDigits()
+{
+    QStringList texts{"", "12", "1", "abc", "0x", "0x0", "0x00 0X1f", " 0xab ,cd\t\n", "0x12-0x34", "120x34", "0x0x12",
+                      "de:ad", "1 2", "12 3", "g1", "\u00a0" "12\u3000" "34"};
+    texts << QStringLiteral("ab") << QStringLiteral("12 34") << QStringLiteral("12\t34\r\n56") << QStringLiteral("0X12,0xab, 0x3")
+          << QStringLiteral("0012") << QStringLiteral(" , ") << QStringLiteral("zz12") << QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92")
+          << QString::fromUtf8("中文");
+    for (const QString& text : texts) {
+        const std::optional<QString> digits = hexpaste::HexDigitsOf(text);
+        std::optional<std::vector<unsigned char>> expected;
+        if (digits && digits->size() % 2 == 0) {
+            std::vector<unsigned char> bytes;
+            for (qsizetype i = 0; i < digits->size(); i += 2) bytes.push_back(static_cast<unsigned char>(digits->mid(i, 2).toUInt(nullptr, 16)));
+            expected = bytes;
+        }
+        QVERIFY2(hexpaste::BytesOf(text) == expected, qPrintable(text));
+    }
 }
 
 void TestHexEdit::setTextKeepsHexDigits_data()

@@ -967,6 +967,9 @@ void TestMemoEditing::longSelectionCopiesItsTextAsItWas() {
     m.memo.SetSelection(m.memo.PositionOf(fromRow, fromColumn), end);
     const QString copied = m.memo.SelectedText();
     QVERIFY(copied.size() > 1 << 20);
+    QInputMethodQueryEvent selection(Qt::ImCurrentSelection);
+    QApplication::sendEvent(&m.memo, &selection);
+    QCOMPARE(selection.value(Qt::ImCurrentSelection).toString(), copied.left(1024));
     m.memo.copy();
     m.memo.Clear();
     memotest::Add(m.memo, Counting(64, 200));

@@ -255,9 +255,11 @@ private slots:
             QCOMPARE(int(read.polls[i].status0), int(HID_SMBUS_S0_BUSY));
             QCOMPARE(int(read.polls[i].status1), int(HID_SMBUS_S1_BUSY_READING));
             QVERIFY(read.polls[i].bytesRead >= previous);
-            QVERIFY(read.polls[i].bytesRead < 512);
+            // All 512 bytes may be in while the stop condition is still to come.
+            QVERIFY(read.polls[i].bytesRead <= 512);
             previous = read.polls[i].bytesRead;
         }
+        QVERIFY(read.polls.front().bytesRead < 512);  // the first poll sees the read under way
         QCOMPARE(int(read.last().bytesRead), 512);
         QCOMPARE(read.data, slice(*eeprom, 0x1234, 512));
     }

@@ -226,9 +226,11 @@ private slots:
         sim::SimAdapter* adapter = nullptr;
         const HID_SMBUS_DEVICE device = bench.plugAndOpen(adapter);
         const auto eeprom = addPatternedEeprom(*adapter, 1);  // 24C02
+        eeprom->setWriteCycleTime(std::chrono::milliseconds(300));  // outlasts any delay of a busy machine
         setBus(device, bitRateHz, 0, 3);
 
         QVERIFY(simtest::writeBytes(device, 0xA0, {0x10, 0x5A, 0xA5}).completed());
+        QVERIFY(eeprom->inWriteCycle());
         // Right after the write the part is in its write cycle: three retries pass in nanoseconds, unanswered.
         const simtest::TransferOutcome early = simtest::writeBytes(device, 0xA0, {0x10});
         QCOMPARE(int(early.last().status0), int(HID_SMBUS_S0_ERROR));

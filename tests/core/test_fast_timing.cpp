@@ -109,7 +109,10 @@ private slots:
     // next read is not disturbed by what the first one asked for.
     void oddPieceFirstInEveryOutcome() {
         Bench bench;
-        const core::FastTiming timing(core::FastTiming::kEepromWriteCycle);
+        // A write cycle of 100 ms, waited through for up to 400 ms, so that the read right after a write
+        // meets the part still writing however late a busy machine lets it go out.
+        bench.part->setWriteCycleTime(std::chrono::milliseconds(100));
+        const core::FastTiming timing(std::chrono::milliseconds(400));
         core::TransferEngine engine(bench.session, core::Reporter{bench.log}, timing);
         const Bytes& memory = bench.part->memory();
         const auto readPart = [&](std::uint16_t from, std::uint16_t count) {
@@ -141,7 +144,7 @@ private slots:
         HidSmbus_SetSmbusConfig(bench.session.handle, 1000000, 0x02, 0, 0, 0, 0, 0);
         bench.session.settings.bitRate = 1000000;
         bench.session.accepted = bench.session.settings;
-        std::this_thread::sleep_for(std::chrono::milliseconds(6));  // the page's write cycle
+        while (bench.part->inWriteCycle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         bench.adapter->forceTransferError(HID_SMBUS_S1_ERROR_READ_INCOMPLETE, true);
         bench.log.lines.clear();
         QVERIFY(readPart(0x0300, 100));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "adapter/StatusText.h"
+#include "core/AdapterSession.h"
 #include "platform/AdapterAccess.h"
 #include "platform/CodePage.h"
 
@@ -105,9 +106,7 @@ void TMainForm::Button7Click() {
     // The buffer holds 30 characters and the terminator; a longer length from the library is cut there.
     settings.serialString[std::min<int>(serialLength, HID_SMBUS_SERIAL_STRLEN)] = '\0';
 
-    status = HidSmbus_SetSmbusConfig(deviceHandle, settings.bitRate, settings.slaveAddress, settings.autoReadRespond,
-                                     settings.writeTimeout, settings.readTimeout, settings.sclLowTimeout,
-                                     settings.transferRetries);
+    status = core::SendBusSettings(deviceHandle, settings);
     if (status != HID_SMBUS_SUCCESS) {
         AddLog(statusLine(status), clRed);
         return;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "adapter/StatusText.h"
+#include "core/AdapterSession.h"
 #include "dialogs/I2C_setting.h"
 #include "dialogs/about.h"
 
@@ -17,10 +18,7 @@ void TMainForm::Button2Click()
         return;  // Cancel and the close box change nothing
     }
     settings = dialog->Settings();
-    const HID_SMBUS_STATUS status =
-        HidSmbus_SetSmbusConfig(deviceHandle, settings.bitRate, settings.slaveAddress, settings.autoReadRespond,
-                                settings.writeTimeout, settings.readTimeout, settings.sclLowTimeout,
-                                settings.transferRetries);
+    const HID_SMBUS_STATUS status = core::SendBusSettings(deviceHandle, settings);
     if (status != HID_SMBUS_SUCCESS) {
         // The record keeps the new values; the bridge gets them at the next connect. The status bar goes on
         // showing what the bridge holds.

@@ -25,6 +25,7 @@
 
 #include "adapter/DeviceBackend.h"
 #include "adapter/HidSmbus.h"
+#include "core/AdapterSession.h"
 #include "core/EepromPlan.h"
 #include "app/main.h"
 #include "components/MyMemo.h"
@@ -144,9 +145,7 @@ int main(int argc, char** argv) {
 
         for (const std::uint32_t bitRateHz : {100000u, 400000u}) {
             form.settings.bitRate = bitRateHz;
-            const AdapterSettings& s = form.settings;
-            HidSmbus_SetSmbusConfig(form.deviceHandle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout,
-                                    s.readTimeout, s.sclLowTimeout, s.transferRetries);
+            core::SendBusSettings(form.deviceHandle, form.settings);
 
             form.MyMemo2->Clear();
             form.HexEdit1->setText(QStringLiteral("0000"));

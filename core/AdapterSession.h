@@ -18,4 +18,11 @@ struct AdapterSession {
     std::optional<AdapterSettings> accepted;
 };
 
+// Sends the record's bus fields to the bridge (HidSmbus_SetSmbusConfig); the caller notes them as accepted
+// on success.
+inline HID_SMBUS_STATUS SendBusSettings(HID_SMBUS_DEVICE handle, const AdapterSettings& s) {
+    return HidSmbus_SetSmbusConfig(handle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout, s.readTimeout,
+                                   s.sclLowTimeout, s.transferRetries);
+}
+
 }  // namespace core

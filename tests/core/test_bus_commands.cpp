@@ -16,36 +16,21 @@
 #include "core/GenericCommands.h"
 #include "core/TransferEngine.h"
 #include "sim/SimBackend.h"
+#include "support/CoreBench.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using coretest::Bytes;
+using coretest::Noise;
+using coretest::RecordingLog;
 constexpr int k24C04 = 2;
 constexpr int k24C256 = 8;
-
-// Every line as "B text" (blue) or "R text" (red); after each line the hook, if any, sees its text.
-class RecordingLog : public core::LogSink {
-public:
-    void AddLog(const std::string& text, TColor color) override {
-        lines << (color == clBlue ? QStringLiteral("B ") : color == clRed ? QStringLiteral("R ") : QStringLiteral("? ")) +
-                     QString::fromStdString(text);
-        if (hook) hook(QString::fromStdString(text));
-    }
-    QStringList lines;
-    std::function<void(const QString&)> hook;
-};
 
 class RecordingProgress : public core::ProgressSink {
 public:
     void Progress(std::uint64_t doneBytes, std::uint64_t totalBytes) override { calls.push_back({doneBytes, totalBytes}); }
     std::vector<std::pair<std::uint64_t, std::uint64_t>> calls;
 };
-
-Bytes Noise(std::size_t count) {
-    Bytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
-    return bytes;
-}
 
 // A simulated adapter with a 24C04 at 0xA0, a 24C256 at 0xA8 and a register device at 0x90, opened and
 // given the default bus settings, as the window leaves it after a connect.
@@ -60,12 +45,7 @@ struct Bench {
         adapter->addSlave(large);
         adapter->addSlave(registers);
         adapter::SetDeviceBackend(backend);
-        if (HidSmbus_Open(&session.handle, 0, MERIVAX_VID, MERIVAX_PID) != HID_SMBUS_SUCCESS) qFatal("cannot open");
-        SetDefaultBusSettings(session.settings);
-        const AdapterSettings& s = session.settings;
-        HidSmbus_SetSmbusConfig(session.handle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout,
-                                s.readTimeout, s.sclLowTimeout, s.transferRetries);
-        session.accepted = session.settings;
+        coretest::OpenWithDefaultBusSettings(session);
         adapter->clearBusLog();
     }
     ~Bench() {

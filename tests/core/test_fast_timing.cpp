@@ -14,25 +14,13 @@
 #include "core/GenericCommands.h"
 #include "core/TransferEngine.h"
 #include "sim/SimBackend.h"
+#include "support/CoreBench.h"
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using coretest::Bytes;
+using coretest::Noise;
 constexpr int k24C256 = 8;
-
-class Lines : public core::LogSink {
-public:
-    void AddLog(const std::string& text, TColor color) override {
-        lines << QString(color == clRed ? "R " : "B ") + QString::fromStdString(text);
-    }
-    QStringList lines;
-};
-
-Bytes Noise(std::size_t count) {
-    Bytes bytes(count);
-    for (std::size_t i = 0; i < count; ++i) bytes[i] = std::uint8_t((i * 37 + 11) ^ (i >> 8));
-    return bytes;
-}
 
 // One adapter with USB frames of 1 ms and a 24C256 at 0xA0, opened with the default bus settings.
 struct Bench {
@@ -42,12 +30,7 @@ struct Bench {
         part = std::make_shared<sim::SimEeprom>(k24C256, 0xA0);
         adapter->addSlave(part);
         adapter::SetDeviceBackend(backend);
-        if (HidSmbus_Open(&session.handle, 0, MERIVAX_VID, MERIVAX_PID) != HID_SMBUS_SUCCESS) qFatal("cannot open");
-        SetDefaultBusSettings(session.settings);
-        const AdapterSettings& s = session.settings;
-        HidSmbus_SetSmbusConfig(session.handle, s.bitRate, s.slaveAddress, s.autoReadRespond, s.writeTimeout,
-                                s.readTimeout, s.sclLowTimeout, s.transferRetries);
-        session.accepted = session.settings;
+        coretest::OpenWithDefaultBusSettings(session);
     }
     ~Bench() {
         HidSmbus_Close(session.handle);
@@ -57,7 +40,7 @@ struct Bench {
     sim::SimAdapter* adapter = nullptr;
     std::shared_ptr<sim::SimEeprom> part;
     core::AdapterSession session;
-    Lines log;
+    coretest::RecordingLog log;
 };
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "platform/FileSave.h"
 #include "platform/LogTime.h"
 
+using namespace Qt::StringLiterals;
+
 void TMainForm::AddLog(const QString& text, TColor color) {
     const QString prefix = platform::LogLinePrefix(QDateTime::currentDateTime());
     const QString line = platform::fromAnsi(platform::toAnsi(prefix) + platform::toAnsi(text));
@@ -53,5 +55,5 @@ void TMainForm::Save2Click() {
     const QByteArray bytes = platform::toAnsi(text);
 
     if (!platform::SaveFileContent(fileName, bytes))
-        AddLog(u"导出信息失败: "_qs + fileName, clRed);
+        AddLog(u"导出信息失败: "_s + fileName, clRed);
 }

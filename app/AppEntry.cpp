@@ -13,6 +13,8 @@
 #include "platform/QtTranslations.h"
 #include "platform/SingleInstance.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Without a screen (the offscreen platform) no one could answer a modal box, so its text goes to the
@@ -43,7 +45,7 @@ int RunMerivax(int& argc, char** argv, const std::function<void()>& prepareBridg
         // system would append that to the main window's title.
         if (argc > 0 && argv[0])
             QCoreApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
-        platform::SetMessageTitle(u"MERIVAX适配器"_qs);
+        platform::SetMessageTitle(u"MERIVAX适配器"_s);
         presentMessagesOnStderrWithoutScreen();
         // File dialogs, message box buttons and the text fields' context menus in the window's language.
         if (!platform::InstallQtChineseTranslations())

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Together they take the room of the status strip's last panel, which they replace while shown.
@@ -27,7 +29,7 @@ TCommandProgress::TCommandProgress(QWidget* parent) : QWidget(parent) {
     ProgressBar1->setFixedWidth(kBarWidthPx);
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setAlignment(Qt::AlignCenter);
-    Button18 = new QPushButton(u"取消"_qs, this);
+    Button18 = new QPushButton(u"取消"_s, this);
     Button18->setFixedWidth(kButtonWidthPx);
     Button18->setFocusPolicy(Qt::NoFocus);  // a click cancels; the focus stays where the user typed
     row->addWidget(ProgressBar1);

@@ -6,6 +6,8 @@
 
 #include "app/main.h"
 
+using namespace Qt::StringLiterals;
+
 void AddCommandShortcuts(TMainForm& form) {
     struct Shortcut {
         QPushButton* button;
@@ -13,11 +15,11 @@ void AddCommandShortcuts(TMainForm& form) {
         QString command;  // the tool tip's words; Button7's caption changes between 连接 and 断开
     };
     const Shortcut shortcuts[] = {
-        {form.Button7, QKeySequence(Qt::Key_F2), u"连接/断开"_qs},
-        {form.Button4, QKeySequence(Qt::Key_F5), u"执行读出"_qs},
-        {form.Button5, QKeySequence(Qt::Key_F6), u"执行写入"_qs},
-        {form.Button13, QKeySequence(Qt::Key_F8), u"清除接收缓存"_qs},
-        {form.Button17, QKeySequence(Qt::SHIFT | Qt::Key_F8), u"清除发送缓存"_qs},
+        {form.Button7, QKeySequence(Qt::Key_F2), u"连接/断开"_s},
+        {form.Button4, QKeySequence(Qt::Key_F5), u"执行读出"_s},
+        {form.Button5, QKeySequence(Qt::Key_F6), u"执行写入"_s},
+        {form.Button13, QKeySequence(Qt::Key_F8), u"清除接收缓存"_s},
+        {form.Button17, QKeySequence(Qt::SHIFT | Qt::Key_F8), u"清除发送缓存"_s},
     };
     for (const Shortcut& shortcut : shortcuts) {
         // An action of the window, not the button's own shortcut, which every caption change resets.

@@ -10,6 +10,8 @@
 #include "platform/AdapterAccess.h"
 #include "platform/CodePage.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr char kBridgeNamePattern[] = "vid_10c4&pid_ea90";
@@ -72,7 +74,7 @@ void TMainForm::Button7Click() {
     if (connected) {
         HidSmbus_Close(deviceHandle);  // a failed close still leaves the window disconnected
         connected = false;
-        AddLog(u"设备已断开!"_qs, clBlue);
+        AddLog(u"设备已断开!"_s, clBlue);
         UpdateControlState();
         UpdateStatusBar();
         return;
@@ -80,7 +82,7 @@ void TMainForm::Button7Click() {
 
     std::uint32_t deviceIndex = 0;
     if (!FindAdapter(deviceIndex)) {
-        AddLog(u"没有找到KORVELD设备!"_qs, clRed);
+        AddLog(u"没有找到KORVELD设备!"_s, clRed);
         return;
     }
     HID_SMBUS_STATUS status = HidSmbus_Open(&deviceHandle, deviceIndex, MERIVAX_VID, MERIVAX_PID);
@@ -93,7 +95,7 @@ void TMainForm::Button7Click() {
     }
     connected = true;
     acceptedSettings.reset();  // a newly opened bridge runs with settings of its own until it accepts ours
-    AddLog(u"设备打开成功!"_qs, clBlue);
+    AddLog(u"设备打开成功!"_s, clBlue);
 
     // From here on a failed step leaves the adapter open and `connected` set without a refresh: the next
     // press of the button disconnects.
@@ -121,7 +123,7 @@ void TMainForm::Button7Click() {
         return;
     }
     HidSmbus_ReadLatch(deviceHandle, &settings.gpioLatch);  // a failed read leaves the latch as it was
-    AddLog(u"读取设备配置完成!"_qs, clBlue);
+    AddLog(u"读取设备配置完成!"_s, clBlue);
     UpdateControlState();
     UpdateStatusBar();
 }
@@ -131,15 +133,15 @@ void TMainForm::Button6Click() {
     if (HidSmbus_IsOpened(deviceHandle, &opened) != HID_SMBUS_SUCCESS || !opened)
         return;
     if (HidSmbus_Reset(deviceHandle) != HID_SMBUS_SUCCESS) {
-        AddLog(u"设备复位失败!"_qs, clRed);
+        AddLog(u"设备复位失败!"_s, clRed);
         return;
     }
-    AddLog(u"设备复位完成!"_qs, clBlue);
+    AddLog(u"设备复位完成!"_s, clBlue);
     if (HidSmbus_Close(deviceHandle) != HID_SMBUS_SUCCESS) {
-        AddLog(u"设备关闭失败!"_qs, clRed);
+        AddLog(u"设备关闭失败!"_s, clRed);
         return;
     }
-    AddLog(u"设备关闭完成!"_qs, clBlue);
+    AddLog(u"设备关闭完成!"_s, clBlue);
     connected = false;
     UpdateControlState();
     UpdateStatusBar();
@@ -182,7 +184,7 @@ void TMainForm::OnDeviceChange(std::uint32_t event, const platform::DEV_BROADCAS
             return;
         openedPath[sizeof openedPath - 1] = '\0';
         if (std::strcmp(name, openedPath) == 0) {
-            AddLog(u"当前KORVELD设备拔出"_qs, clRed);
+            AddLog(u"当前KORVELD设备拔出"_s, clRed);
             connected = false;
             // The device is gone, so the handle is of no further use: release it now rather than keep a
             // stale open handle until the next connect overwrites it.
@@ -190,11 +192,11 @@ void TMainForm::OnDeviceChange(std::uint32_t event, const platform::DEV_BROADCAS
             UpdateControlState();
             UpdateStatusBar();
         } else if (containsBridgePattern(name)) {
-            AddLog(u"有KORVELD设备拔出"_qs, clRed);
+            AddLog(u"有KORVELD设备拔出"_s, clRed);
         }
         return;
     }
 
     if (containsBridgePattern(name))
-        AddLog(u"新的KORVELD设备插上!"_qs, clBlue);
+        AddLog(u"新的KORVELD设备插上!"_s, clBlue);
 }

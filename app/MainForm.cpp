@@ -13,6 +13,8 @@
 
 #include "platform/HandlerBoundary.h"
 
+using namespace Qt::StringLiterals;
+
 TMainForm* MainForm = nullptr;
 
 namespace {
@@ -33,7 +35,7 @@ QFont windowFont() {
 
 TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowTitle(u"MERIVAX适配器"_qs);
+    setWindowTitle(u"MERIVAX适配器"_s);
     setWindowIcon(AdapterIcon());
     setFont(windowFont());
     QPalette background = palette();
@@ -58,7 +60,7 @@ TMainForm::~TMainForm() { FormDestroy(); }
 void TMainForm::LoadDefaultSettings() { SetDefaultBusSettings(settings); }
 
 void TMainForm::FormCreate() {
-    AddLog(u"欢迎使用MERIVAX适配器"_qs, clBlue);
+    AddLog(u"欢迎使用MERIVAX适配器"_s, clBlue);
     LoadDefaultSettings();
     RegisterDeviceNotify();
     UpdateControlState();
@@ -66,7 +68,7 @@ void TMainForm::FormCreate() {
     sentCount = 0;
 }
 
-void TMainForm::FormClose() { AddLog(u"设备已关闭"_qs, clBlue); }
+void TMainForm::FormClose() { AddLog(u"设备已关闭"_s, clBlue); }
 
 void TMainForm::FormDestroy() {
     if (formDestroyed)

@@ -25,6 +25,8 @@
 #include "platform/FileDialog.h"
 #include "platform/HandlerBoundary.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 template <typename Widget>
@@ -125,17 +127,17 @@ void TMainForm::CreateControls() {
     RichEdit1->setFocusPolicy(Qt::StrongFocus);  // read-only, but reached with the Tab key
 
     // Top row: modes, device selection, pins and commands.
-    GroupBox6 = groupBox(this, u"操作模式"_qs, 8, 4, 164, 63);
-    RadioButton3 = radioButton(GroupBox6, u"定时"_qs, false, 16, 18, 65, 17);
-    RadioButton4 = radioButton(GroupBox6, u"手动"_qs, true, 16, 38, 65, 17);
+    GroupBox6 = groupBox(this, u"操作模式"_s, 8, 4, 164, 63);
+    RadioButton3 = radioButton(GroupBox6, u"定时"_s, false, 16, 18, 65, 17);
+    RadioButton4 = radioButton(GroupBox6, u"手动"_s, true, 16, 38, 65, 17);
     Edit2 = edit(GroupBox6, QStringLiteral("1000"), 5, true, 72, 15, 49, 21);
-    StaticText4 = label(GroupBox6, u"毫秒"_qs, 127, 18, 28, 17);
+    StaticText4 = label(GroupBox6, u"毫秒"_s, 127, 18, 28, 17);
 
-    GroupBox5 = groupBox(this, u"操作方式"_qs, 178, 4, 109, 63);
-    RadioButton5 = radioButton(GroupBox5, u"读操作"_qs, true, 11, 18, 65, 17);
-    RadioButton6 = radioButton(GroupBox5, u"写操作"_qs, false, 11, 38, 65, 17);
+    GroupBox5 = groupBox(this, u"操作方式"_s, 178, 4, 109, 63);
+    RadioButton5 = radioButton(GroupBox5, u"读操作"_s, true, 11, 18, 65, 17);
+    RadioButton6 = radioButton(GroupBox5, u"写操作"_s, false, 11, 38, 65, 17);
 
-    GroupBox3 = groupBox(this, u"设备选择"_qs, 293, 4, 104, 63);
+    GroupBox3 = groupBox(this, u"设备选择"_s, 293, 4, 104, 63);
     CheckBox1 = checkBox(GroupBox3, QStringLiteral("EEPROM"), true, 19, 18, 70, 17);
     ComboBox1 = place(new QComboBox(GroupBox3), 18, 38, 60, 21);
     ComboBox1->setEditable(false);
@@ -144,46 +146,46 @@ void TMainForm::CreateControls() {
     ComboBox1->setCurrentIndex(2);
     FitTypeListToItsNames(*ComboBox1);
 
-    GroupBox4 = groupBox(this, u"IO配置"_qs, 406, 4, 83, 63);
+    GroupBox4 = groupBox(this, u"IO配置"_s, 406, 4, 83, 63);
     CheckBox2 = checkBox(GroupBox4, QStringLiteral("In/Out"), true, 11, 18, 69, 17);
     CheckBox3 = checkBox(GroupBox4, QStringLiteral("High/Low"), true, 11, 38, 70, 17);
 
-    GroupBox7 = groupBox(this, u"时钟配置"_qs, 495, 4, 99, 63);
+    GroupBox7 = groupBox(this, u"时钟配置"_s, 495, 4, 99, 63);
     CheckBox4 = checkBox(GroupBox7, QStringLiteral("CLK Enable"), false, 12, 18, 70, 17);
     HexEdit3 = hexEdit(GroupBox7, 2, 12, 37, 22, 21);
     HexEdit3->setEnabled(false);
-    StaticText5 = label(GroupBox7, u"分频系数"_qs, 40, 42, 52, 17);
+    StaticText5 = label(GroupBox7, u"分频系数"_s, 40, 42, 52, 17);
 
-    Button7 = button(this, u"连  接"_qs, 603, 11, 60, 25);
-    Button8 = button(this, u"退  出"_qs, 603, 39, 60, 25);
-    Button2 = button(this, u"设  置"_qs, 668, 11, 60, 25);
-    Button6 = button(this, u"复  位"_qs, 668, 39, 60, 25);
-    Button1 = button(this, u"开始轮询"_qs, 732, 11, 60, 25);
-    Button3 = button(this, u"关  于"_qs, 732, 39, 60, 25);
+    Button7 = button(this, u"连  接"_s, 603, 11, 60, 25);
+    Button8 = button(this, u"退  出"_s, 603, 39, 60, 25);
+    Button2 = button(this, u"设  置"_s, 668, 11, 60, 25);
+    Button6 = button(this, u"复  位"_s, 668, 39, 60, 25);
+    Button1 = button(this, u"开始轮询"_s, 732, 11, 60, 25);
+    Button3 = button(this, u"关  于"_s, 732, 39, 60, 25);
 
     // Middle: the receive side (left) and the send side (right).
-    GroupBox1 = groupBox(this, u"接收"_qs, 8, 73, 392, 329);
-    StaticText1 = label(GroupBox1, u"读参数"_qs, 23, 18, 40, 17);
+    GroupBox1 = groupBox(this, u"接收"_s, 8, 73, 392, 329);
+    StaticText1 = label(GroupBox1, u"读参数"_s, 23, 18, 40, 17);
     // The read parameter's parent is the window itself; it lies over GroupBox1 beside its caption.
     HexEdit1 = hexEdit(this, 16, 88, 85, 65, 21);
-    StaticText2 = label(GroupBox1, u"读长度"_qs, 23, 40, 40, 17);
+    StaticText2 = label(GroupBox1, u"读长度"_s, 23, 40, 40, 17);
     Edit1 = edit(GroupBox1, QStringLiteral("16"), 0, false, 80, 35, 65, 21);
-    Button4 = button(GroupBox1, u"执行读出"_qs, 179, 12, 53, 21);
-    Button14 = button(GroupBox1, u"保存缓存"_qs, 238, 12, 53, 21);
-    Button13 = button(GroupBox1, u"清除缓存"_qs, 297, 12, 53, 21);
-    Label34 = label(GroupBox1, u"接收计数"_qs, 240, 40, 48, 13);
+    Button4 = button(GroupBox1, u"执行读出"_s, 179, 12, 53, 21);
+    Button14 = button(GroupBox1, u"保存缓存"_s, 238, 12, 53, 21);
+    Button13 = button(GroupBox1, u"清除缓存"_s, 297, 12, 53, 21);
+    Label34 = label(GroupBox1, u"接收计数"_s, 240, 40, 48, 13);
     Label35 = label(GroupBox1, QStringLiteral("000000"), 301, 40, 36, 13);
     MyMemo2 = hexMemo(GroupBox1, true, 3, 63, 386, 263);
 
-    GroupBox2 = groupBox(this, u"发送"_qs, 403, 73, 398, 329);
-    StaticText3 = label(GroupBox2, u"写参数"_qs, 23, 18, 40, 17);
+    GroupBox2 = groupBox(this, u"发送"_s, 403, 73, 398, 329);
+    StaticText3 = label(GroupBox2, u"写参数"_s, 23, 18, 40, 17);
     HexEdit2 = hexEdit(GroupBox2, 8, 69, 12, 65, 21);
-    Label1 = label(GroupBox2, u"写长度"_qs, 24, 41, 36, 13);
+    Label1 = label(GroupBox2, u"写长度"_s, 24, 41, 36, 13);
     Edit3 = edit(GroupBox2, QStringLiteral("0"), 1, true, 69, 36, 65, 21);
-    Button5 = button(GroupBox2, u"执行写入"_qs, 171, 12, 53, 21);
-    Button16 = button(GroupBox2, u"载入文件"_qs, 235, 12, 53, 21);
-    Button17 = button(GroupBox2, u"清除缓存"_qs, 297, 12, 53, 21);
-    Label37 = label(GroupBox2, u"发送计数"_qs, 240, 40, 48, 13);
+    Button5 = button(GroupBox2, u"执行写入"_s, 171, 12, 53, 21);
+    Button16 = button(GroupBox2, u"载入文件"_s, 235, 12, 53, 21);
+    Button17 = button(GroupBox2, u"清除缓存"_s, 297, 12, 53, 21);
+    Label37 = label(GroupBox2, u"发送计数"_s, 240, 40, 48, 13);
     Label38 = label(GroupBox2, QStringLiteral("000000"), 310, 40, 36, 13);
     MyMemo1 = hexMemo(GroupBox2, false, 3, 63, 392, 263);
     HexEdit1->raise();  // above GroupBox1, which was made before it
@@ -203,18 +205,18 @@ void TMainForm::CreateControls() {
     OpenDialog1->Filter = QStringLiteral("dat file (*.dat)|*.dat|all file (*.*)|*.*");
 
     PopupMenu1 = new QMenu(this);
-    Save1 = PopupMenu1->addAction(u"清空信息"_qs);
-    Save2 = PopupMenu1->addAction(u"导出信息"_qs);
+    Save1 = PopupMenu1->addAction(u"清空信息"_s);
+    Save2 = PopupMenu1->addAction(u"导出信息"_s);
     PopupMenu2 = new QMenu(this);
-    N1 = PopupMenu2->addAction(u"执行写入"_qs);
-    N7 = PopupMenu2->addAction(u"写入并校验"_qs);
-    N2 = PopupMenu2->addAction(u"载入文件"_qs);
-    N3 = PopupMenu2->addAction(u"清除缓存"_qs);
+    N1 = PopupMenu2->addAction(u"执行写入"_s);
+    N7 = PopupMenu2->addAction(u"写入并校验"_s);
+    N2 = PopupMenu2->addAction(u"载入文件"_s);
+    N3 = PopupMenu2->addAction(u"清除缓存"_s);
     MyMemo1->AddCopyActions(PopupMenu2);
     PopupMenu3 = new QMenu(this);
-    N4 = PopupMenu3->addAction(u"执行读入"_qs);
-    N5 = PopupMenu3->addAction(u"保存缓存"_qs);
-    N6 = PopupMenu3->addAction(u"清除缓存"_qs);
+    N4 = PopupMenu3->addAction(u"执行读入"_s);
+    N5 = PopupMenu3->addAction(u"保存缓存"_s);
+    N6 = PopupMenu3->addAction(u"清除缓存"_s);
     MyMemo2->AddCopyActions(PopupMenu3);
 
     // Created enabled at 1000 ms, as the class library's timer is; start-up stops it.

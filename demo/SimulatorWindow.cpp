@@ -18,6 +18,8 @@
 
 #include "sim/SimBackend.h"
 
+using namespace Qt::StringLiterals;
+
 namespace demo {
 namespace {
 
@@ -37,14 +39,14 @@ QString describeSlave(const sim::SimSlave& slave) {
         return QStringLiteral("%1 EEPROM @ %2").arg(QLatin1String(kEepromTypeNames[eeprom->typeIndex()]),
                                                     hexAddress(eeprom->baseAddress()));
     if (const auto* device = dynamic_cast<const sim::SimRegisterDevice*>(&slave))
-        return u"寄存器设备 @ "_qs + hexAddress(device->address());
-    return u"从机"_qs;
+        return u"寄存器设备 @ "_s + hexAddress(device->address());
+    return u"从机"_s;
 }
 
 QString adapterState(const sim::SimAdapter& adapter) {
-    QString state = adapter.plugged() ? u"已插上"_qs : u"已拔出"_qs;
+    QString state = adapter.plugged() ? u"已插上"_s : u"已拔出"_s;
     if (adapter.transfersStalled())
-        state += u", 传输卡住"_qs;
+        state += u", 传输卡住"_s;
     return state;
 }
 
@@ -57,7 +59,7 @@ T* pointerOf(const QTreeWidgetItem* item) {
 
 SimulatorWindow::SimulatorWindow(sim::SimBackend& backend, QWidget* parent)
     : QWidget(parent, Qt::Window), m_backend(backend) {
-    setWindowTitle(u"模拟器"_qs);
+    setWindowTitle(u"模拟器"_s);
     buildControls();
     // Plugging, unplugging and the re-enumeration after a reset (which the main window can cause) change
     // the list; the listener may run inside a library call, so the list is redrawn afterwards.
@@ -72,40 +74,40 @@ SimulatorWindow::~SimulatorWindow() { m_backend.removeHotplugListener(m_listener
 void SimulatorWindow::buildControls() {
     benchTree = new QTreeWidget;
     benchTree->setColumnCount(2);
-    benchTree->setHeaderLabels({u"模拟设备"_qs, u"状态"_qs});
+    benchTree->setHeaderLabels({u"模拟设备"_s, u"状态"_s});
     benchTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     benchTree->header()->setStretchLastSection(false);
     benchTree->setRootIsDecorated(true);
     benchTree->setMinimumSize(360, 160);
     connect(benchTree, &QTreeWidget::currentItemChanged, this, [this] { updateControls(); });
 
-    auto* adapterBox = new QGroupBox(u"适配器"_qs);
-    plugButton = new QPushButton(u"拔出"_qs);
-    addAdapterButton = new QPushButton(u"添加适配器"_qs);
-    stallCheck = new QCheckBox(u"传输卡住"_qs);
-    stallCheck->setToolTip(u"此后开始的传输一直处于忙状态"_qs);
+    auto* adapterBox = new QGroupBox(u"适配器"_s);
+    plugButton = new QPushButton(u"拔出"_s);
+    addAdapterButton = new QPushButton(u"添加适配器"_s);
+    stallCheck = new QCheckBox(u"传输卡住"_s);
+    stallCheck->setToolTip(u"此后开始的传输一直处于忙状态"_s);
     auto* adapterRow = new QHBoxLayout(adapterBox);
     adapterRow->addWidget(plugButton);
     adapterRow->addWidget(addAdapterButton);
     adapterRow->addWidget(stallCheck);
     adapterRow->addStretch();
 
-    auto* slaveBox = new QGroupBox(u"从机"_qs);
+    auto* slaveBox = new QGroupBox(u"从机"_s);
     slaveTypeBox = new QComboBox;
     for (const char* name : kEepromTypeNames)
         slaveTypeBox->addItem(QLatin1String(name));
-    slaveTypeBox->addItem(u"寄存器设备"_qs);
+    slaveTypeBox->addItem(u"寄存器设备"_s);
     slaveAddressEdit = new QLineEdit(QStringLiteral("A0"));
     slaveAddressEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]{1,2}")), slaveAddressEdit));
     slaveAddressEdit->setMaximumWidth(40);
-    addSlaveButton = new QPushButton(u"添加从机"_qs);
-    removeSlaveButton = new QPushButton(u"移除从机"_qs);
-    acknowledgeButton = new QPushButton(u"停止应答"_qs);
+    addSlaveButton = new QPushButton(u"添加从机"_s);
+    removeSlaveButton = new QPushButton(u"移除从机"_s);
+    acknowledgeButton = new QPushButton(u"停止应答"_s);
     auto* slaveGrid = new QGridLayout(slaveBox);
-    slaveGrid->addWidget(new QLabel(u"类型"_qs), 0, 0);
+    slaveGrid->addWidget(new QLabel(u"类型"_s), 0, 0);
     slaveGrid->addWidget(slaveTypeBox, 0, 1);
-    slaveGrid->addWidget(new QLabel(u"地址 0x"_qs), 0, 2);
+    slaveGrid->addWidget(new QLabel(u"地址 0x"_s), 0, 2);
     slaveGrid->addWidget(slaveAddressEdit, 0, 3);
     slaveGrid->addWidget(addSlaveButton, 0, 4);
     slaveGrid->addWidget(removeSlaveButton, 1, 1);
@@ -165,12 +167,12 @@ void SimulatorWindow::refresh() {
     benchTree->clear();
     for (sim::SimAdapter* adapter : m_backend.everyAdapter()) {
         auto* adapterItem = new QTreeWidgetItem(
-            benchTree, {u"适配器 "_qs + QString::fromStdU16String(adapter->serial()), adapterState(*adapter)});
+            benchTree, {u"适配器 "_s + QString::fromStdU16String(adapter->serial()), adapterState(*adapter)});
         adapterItem->setToolTip(0, QString::fromStdString(adapter->path()));
         adapterItem->setData(0, kPointerRole, quintptr(adapter));
         for (const std::shared_ptr<sim::SimSlave>& slave : adapter->slaves()) {
             auto* slaveItem = new QTreeWidgetItem(
-                adapterItem, {describeSlave(*slave), slave->acknowledging() ? u"应答"_qs : u"不应答"_qs});
+                adapterItem, {describeSlave(*slave), slave->acknowledging() ? u"应答"_s : u"不应答"_s});
             slaveItem->setData(0, kPointerRole, quintptr(slave.get()));
         }
     }
@@ -186,13 +188,13 @@ void SimulatorWindow::updateControls() {
     const sim::SimAdapter* adapter = selectedAdapter();
     const sim::SimSlave* slave = selectedSlave();
     plugButton->setEnabled(adapter != nullptr);
-    plugButton->setText(adapter && !adapter->plugged() ? u"插上"_qs : u"拔出"_qs);
+    plugButton->setText(adapter && !adapter->plugged() ? u"插上"_s : u"拔出"_s);
     stallCheck->setEnabled(adapter != nullptr);
     stallCheck->setChecked(adapter && adapter->transfersStalled());
     addSlaveButton->setEnabled(adapter != nullptr && !slaveAddressEdit->text().isEmpty());
     removeSlaveButton->setEnabled(slave != nullptr);
     acknowledgeButton->setEnabled(slave != nullptr);
-    acknowledgeButton->setText(slave && !slave->acknowledging() ? u"恢复应答"_qs : u"停止应答"_qs);
+    acknowledgeButton->setText(slave && !slave->acknowledging() ? u"恢复应答"_s : u"停止应答"_s);
 }
 
 sim::SimAdapter* SimulatorWindow::selectedAdapter() const {

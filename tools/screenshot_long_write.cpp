@@ -21,6 +21,8 @@
 #include "platform/sim/SimNotices.h"
 #include "sim/SimBackend.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr int k24C256 = 8;
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
         int pages = 0;
         QObject::connect(form.RichEdit1->document(), &QTextDocument::blockCountChanged, &form, [&](int) {
             const QString last = form.RichEdit1->document()->lastBlock().previous().text();
-            if (saved || !last.contains(u"写成功!"_qs) || ++pages < kShotAtPage) return;
+            if (saved || !last.contains(u"写成功!"_s) || ++pages < kShotAtPage) return;
             saved = form.grab().save(out);
             form.CancelCommand();
         });

@@ -17,6 +17,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr char kNodeFolderVariable[] = "MERIVAX_TEST_NODE_FOLDER";
@@ -62,8 +64,8 @@ void AccessHintTest::refusedNodeNamesCauseAndFix_data() {
     QTest::addColumn<QString>("cause");
     // Made by the root side below: a node the rule never reached (root's, 0600) and one the rule gave to
     // the plugdev group (0660), of which nobody is not a member.
-    QTest::newRow("rule not applied") << "hidraw-root" << u"udev规则70-merivax.rules未生效"_qs;
-    QTest::newRow("not in the group") << "hidraw-plugdev" << u"用户不在plugdev组"_qs;
+    QTest::newRow("rule not applied") << "hidraw-root" << u"udev规则70-merivax.rules未生效"_s;
+    QTest::newRow("not in the group") << "hidraw-plugdev" << u"用户不在plugdev组"_s;
 }
 
 void AccessHintTest::refusedNodeNamesCauseAndFix() {
@@ -117,7 +119,7 @@ void AccessHintTest::refusedNodeNamesCauseAndFix() {
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines[0], (LogLine{accessStatus(), clRed}));
     QCOMPARE(lines[1].color, clRed);
-    QVERIFY2(lines[1].text.startsWith(u"无权访问"_qs + QString::fromStdString(nodePath)), qPrintable(lines[1].text));
+    QVERIFY2(lines[1].text.startsWith(u"无权访问"_s + QString::fromStdString(nodePath)), qPrintable(lines[1].text));
     QVERIFY2(lines[1].text.contains(cause), qPrintable(lines[1].text));
     QVERIFY(!app.form().connected);
 }

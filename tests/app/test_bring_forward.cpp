@@ -12,6 +12,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString demoProgram() {
@@ -146,7 +148,7 @@ void BringForwardTest::secondStartRaisesTheFirstWindow() {
     // The main window, by its title; the demo's simulator window ("模拟器") shows beside it.
     QStringList firstWindows;
     for (const QString& window : clients.visibleWindowsOf(first))
-        if (clients.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).startsWith(u"MERIVAX适配器"_qs))
+        if (clients.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), window}).startsWith(u"MERIVAX适配器"_s))
             firstWindows << window;
     QCOMPARE(firstWindows.size(), 1);
     const QString mainWindow = firstWindows.first();

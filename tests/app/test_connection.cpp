@@ -14,6 +14,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr std::uint8_t kResetReport = 0x01;
@@ -31,8 +33,8 @@ QString statusText(HID_SMBUS_STATUS status) { return QString::fromStdString(Stat
 LogLine blue(const QString& text) { return {text, clBlue}; }
 LogLine red(const QString& text) { return {text, clRed}; }
 
-const QString kTitle = u"MERIVAX适配器"_qs;
-const QString kConnectedTitle = u"MERIVAX适配器<MX0001>"_qs;
+const QString kTitle = u"MERIVAX适配器"_s;
+const QString kConnectedTitle = u"MERIVAX适配器<MX0001>"_s;
 const QString kForeignDevice = QStringLiteral("hid#vid_046d&pid_c52b&mi_02#/dev/hidraw7");
 
 QString justConnect(AppFixture& app) {
@@ -195,18 +197,18 @@ void ConnectionTest::stateTable_data() {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<bool>("looksConnected");
 
-    const LogLine open = blue(u"设备打开成功!"_qs);
+    const LogLine open = blue(u"设备打开成功!"_s);
     const LogLine setAddress = blue(QStringLiteral("Set Address successful"));
-    const LogLine configRead = blue(u"读取设备配置完成!"_qs);
-    const LogLine disconnected = blue(u"设备已断开!"_qs);
+    const LogLine configRead = blue(u"读取设备配置完成!"_s);
+    const LogLine disconnected = blue(u"设备已断开!"_s);
     const LogLine failedStep = red(kStatusLine);
-    const LogLine arrival = blue(u"新的KORVELD设备插上!"_qs);
-    const LogLine ownRemoved = red(u"当前KORVELD设备拔出"_qs);
-    const LogLine otherRemoved = red(u"有KORVELD设备拔出"_qs);
+    const LogLine arrival = blue(u"新的KORVELD设备插上!"_s);
+    const LogLine ownRemoved = red(u"当前KORVELD设备拔出"_s);
+    const LogLine otherRemoved = red(u"有KORVELD设备拔出"_s);
     using Log = QList<LogLine>;
 
     QTest::newRow("no adapter attached") << false << false << &justConnect
-                                         << Log{red(u"没有找到KORVELD设备!"_qs)} << false << false;
+                                         << Log{red(u"没有找到KORVELD设备!"_s)} << false << false;
     QTest::newRow("open refused") << true << false << &openRefused << Log{failedStep} << false << false;
     QTest::newRow("every set-up step succeeds") << true << false << &justConnect
                                                 << Log{open, setAddress, configRead} << true << true;
@@ -229,14 +231,14 @@ void ConnectionTest::stateTable_data() {
                                 << Log{open, setAddress, configRead, disconnected} << false << false;
     // The chip re-enumerates after a reset: its arrival is announced like any other.
     QTest::newRow("reset and close") << true << false << &connectThenReset
-                                     << Log{open, setAddress, configRead, blue(u"设备复位完成!"_qs),
-                                            blue(u"设备关闭完成!"_qs), arrival}
+                                     << Log{open, setAddress, configRead, blue(u"设备复位完成!"_s),
+                                            blue(u"设备关闭完成!"_s), arrival}
                                      << false << false;
     QTest::newRow("reset, never connected") << true << false << &resetNeverConnected << Log{} << false << false;
     QTest::newRow("reset after a disconnect") << true << false << &resetAfterDisconnect
                                               << Log{open, setAddress, configRead, disconnected} << false << false;
     QTest::newRow("reset refused") << true << false << &resetRefused
-                                   << Log{open, setAddress, configRead, red(u"设备复位失败!"_qs)} << true << true;
+                                   << Log{open, setAddress, configRead, red(u"设备复位失败!"_s)} << true << true;
 
     QTest::newRow("open adapter unplugged") << true << true << &unplugOwn << Log{ownRemoved} << false << false;
     QTest::newRow("another bridge unplugged") << true << true << &plugAndUnplugAnother
@@ -282,8 +284,8 @@ void ConnectionTest::stateTable() {
     TMainForm& form = app.form();
     QCOMPARE(app.takeNewLog(), expectedLog);
     QCOMPARE(form.connected, connected);
-    QCOMPARE(form.Button7->text(), looksConnected ? u"断开"_qs : u"连接"_qs);
-    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(form.Button7->text(), looksConnected ? u"断开"_s : u"连接"_s);
+    QCOMPARE(form.Button1->text(), u"开始轮询"_s);
     QCOMPARE(form.windowTitle(), looksConnected ? kConnectedTitle : kTitle);
     // Every panel: the connection state, then the default bus settings, which no row changes.
     const QStringList panels = AppFixture::defaultStatusPanels(looksConnected);
@@ -305,7 +307,7 @@ void ConnectionTest::unplugOfOpenAdapterStopsPollingAndReleasesHandle() {
 
     QVERIFY(!app.form().polling);
     QVERIFY(!app.form().Timer1->isActive());
-    QCOMPARE(app.form().Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(app.form().Button1->text(), u"开始轮询"_s);
     HID_SMBUS_BOOL opened = 1;
     HidSmbus_IsOpened(handle, &opened);
     QVERIFY2(!opened, "the handle of the unplugged adapter is released");
@@ -363,7 +365,7 @@ void ConnectionTest::serialStringOfThirtyCharacters() {
     app.adapter().setSerial(serial);
     QVERIFY(app.connect());
     QCOMPARE(std::strlen(app.form().settings.serialString), std::size_t(30));
-    QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器<"_qs + QString::fromStdU16String(serial) + u">"_qs);
+    QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器<"_s + QString::fromStdU16String(serial) + u">"_s);
 }
 
 void ConnectionTest::closingTheWindowClosesAnOpenAdapter() {
@@ -372,7 +374,7 @@ void ConnectionTest::closingTheWindowClosesAnOpenAdapter() {
     const HID_SMBUS_DEVICE handle = app.form().deviceHandle;
     app.takeNewLog();
     app.form().Button8Click();
-    QCOMPARE(app.takeNewLog(), QList<LogLine>{blue(u"设备已关闭"_qs)});
+    QCOMPARE(app.takeNewLog(), QList<LogLine>{blue(u"设备已关闭"_s)});
     HID_SMBUS_BOOL opened = 0;
     HidSmbus_IsOpened(handle, &opened);
     QVERIFY2(opened, "closing the window leaves the adapter to the window's destruction");

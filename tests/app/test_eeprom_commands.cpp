@@ -16,6 +16,8 @@
 #include "support/AppFixture.h"
 #include "support/BusCommandHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using apptest::GoesAwayAfter;
@@ -146,16 +148,16 @@ private slots:
         QTest::addColumn<QString>("length");
         QTest::addColumn<int>("sendBytes");
         QTest::addColumn<QString>("line");
-        QTest::newRow("read, not connected") << false << false << "00" << "16" << 0 << u"设备未连接!"_qs;
-        QTest::newRow("read, empty start") << true << false << "" << "16" << 0 << u"读参数输入错!"_qs;
-        QTest::newRow("read, odd start") << true << false << "123" << "16" << 0 << u"读参数输入错!"_qs;
-        QTest::newRow("read, length 0") << true << false << "00" << "0" << 0 << u"读入的长度不能为0!"_qs;
-        QTest::newRow("read, negative length") << true << false << "00" << "-1" << 0 << u"读入的长度不能大于1048576!"_qs;
-        QTest::newRow("read, huge length") << true << false << "00" << "2000000000" << 0 << u"读入的长度不能大于1048576!"_qs;
-        QTest::newRow("write, not connected") << false << true << "00" << "" << 4 << u"设备未连接!"_qs;
-        QTest::newRow("write, empty start") << true << true << "" << "" << 4 << u"写参数输入错!"_qs;
-        QTest::newRow("write, odd start") << true << true << "0" << "" << 4 << u"写参数输入错!"_qs;
-        QTest::newRow("write, nothing to send") << true << true << "00" << "" << 0 << u"没有输入内容!"_qs;
+        QTest::newRow("read, not connected") << false << false << "00" << "16" << 0 << u"设备未连接!"_s;
+        QTest::newRow("read, empty start") << true << false << "" << "16" << 0 << u"读参数输入错!"_s;
+        QTest::newRow("read, odd start") << true << false << "123" << "16" << 0 << u"读参数输入错!"_s;
+        QTest::newRow("read, length 0") << true << false << "00" << "0" << 0 << u"读入的长度不能为0!"_s;
+        QTest::newRow("read, negative length") << true << false << "00" << "-1" << 0 << u"读入的长度不能大于1048576!"_s;
+        QTest::newRow("read, huge length") << true << false << "00" << "2000000000" << 0 << u"读入的长度不能大于1048576!"_s;
+        QTest::newRow("write, not connected") << false << true << "00" << "" << 4 << u"设备未连接!"_s;
+        QTest::newRow("write, empty start") << true << true << "" << "" << 4 << u"写参数输入错!"_s;
+        QTest::newRow("write, odd start") << true << true << "0" << "" << 4 << u"写参数输入错!"_s;
+        QTest::newRow("write, nothing to send") << true << true << "00" << "" << 0 << u"没有输入内容!"_s;
     }
     void inputErrors() {
         QFETCH(bool, connect);
@@ -186,10 +188,10 @@ private slots:
         QTest::addColumn<int>("stuckAddress");  // -1: every cell works
         QTest::addColumn<QList<LogLine>>("verifyLines");
         QTest::newRow("the part holds what was written")
-            << -1 << QList<LogLine>{{u"校验成功! 40字节与写入的一致"_qs, clBlue}};
+            << -1 << QList<LogLine>{{u"校验成功! 40字节与写入的一致"_s, clBlue}};
         // A worn-out cell at 0x105 keeps 0x00: the write succeeds, only the read back shows it.
         QTest::newRow("a cell that keeps its value")
-            << 0x105 << QList<LogLine>{{u"校验失败! 地址0105 写入%1 读出00, 共1字节不一致"_qs, clRed}};
+            << 0x105 << QList<LogLine>{{u"校验失败! 地址0105 写入%1 读出00, 共1字节不一致"_s, clRed}};
     }
     void writeAndVerify() {
         QFETCH(int, stuckAddress);
@@ -208,9 +210,9 @@ private slots:
 
         const QList<LogLine> log = app.takeNewLog();
         // The write's own lines, its summary, then the read back with its lines and the verdict.
-        const int summary = log.indexOf(LogLine{u"成功写入40字节!"_qs, clBlue});
+        const int summary = log.indexOf(LogLine{u"成功写入40字节!"_s, clBlue});
         QVERIFY(summary > 0);
-        QCOMPARE(log.value(summary + 1), (LogLine{u"正在校验..."_qs, clBlue}));
+        QCOMPARE(log.value(summary + 1), (LogLine{u"正在校验..."_s, clBlue}));
         QCOMPARE(log.mid(log.size() - 1), verifyLines);
         // The read back covers the range written: 24C04 blocks 0 and 1 from 0xF0.
         const auto& bus = app.adapter().busLog();
@@ -227,7 +229,7 @@ private slots:
         app.adapter().clearBusLog();
         app.takeNewLog();
         app.form().N7->trigger();
-        QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"写入并校验只用于EEPROM, 请先勾选EEPROM!"_qs, clRed}}));
+        QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"写入并校验只用于EEPROM, 请先勾选EEPROM!"_s, clRed}}));
         QVERIFY(app.adapter().busLog().empty());
     }
 

@@ -9,6 +9,8 @@
 #include <QTest>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString demoProgram() {
@@ -74,11 +76,11 @@ void EntryTest::secondStartShowsMessageAndEnds() {
     const QString endedErrors = QString::fromUtf8(ended->readAllStandardError());
     QCOMPARE(ended->exitStatus(), QProcess::NormalExit);
     QCOMPARE(ended->exitCode(), 0);
-    QVERIFY2(endedErrors.contains(u"程序已经运行!"_qs), qPrintable(endedErrors));
+    QVERIFY2(endedErrors.contains(u"程序已经运行!"_s), qPrintable(endedErrors));
 
     QVERIFY2(running->state() == QProcess::Running, "the copy that holds the guard keeps running");
     stop(*running);
-    QVERIFY(!QString::fromUtf8(running->readAllStandardError()).contains(u"程序已经运行!"_qs));
+    QVERIFY(!QString::fromUtf8(running->readAllStandardError()).contains(u"程序已经运行!"_s));
 }
 
 QTEST_GUILESS_MAIN(EntryTest)

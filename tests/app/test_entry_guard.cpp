@@ -16,6 +16,8 @@
 
 #include "platform/SingleInstance.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 QString demoProgram() {
@@ -109,7 +111,7 @@ void EntryGuardTest::nameTakenByAnotherUserLetsTheProgramStart() {
     stop(*demo);
     QVERIFY2(errors.contains(QStringLiteral("held by uid 65534")), qPrintable(errors));
     QVERIFY2(errors.contains(QStringLiteral("starting without the single-instance guard")), qPrintable(errors));
-    QVERIFY(!errors.contains(u"程序已经运行!"_qs));
+    QVERIFY(!errors.contains(u"程序已经运行!"_s));
 }
 
 // A runtime folder that is root's own (0700) to the user nobody, or one that does not exist: the guard
@@ -133,7 +135,7 @@ void EntryGuardTest::unusableRuntimeFolderStillKeepsOneInstance() {
     stop(*second);
     QVERIFY2(secondEnded, "the second start was not kept out");
     QCOMPARE(second->exitCode(), 0);
-    QVERIFY2(secondErrors.contains(u"程序已经运行!"_qs), qPrintable(secondErrors));
+    QVERIFY2(secondErrors.contains(u"程序已经运行!"_s), qPrintable(secondErrors));
     QVERIFY(firstRuns);
 }
 

@@ -12,6 +12,8 @@
 #include "platform/FileDialog.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // What happened to a name typed into the next file dialog.
@@ -70,7 +72,7 @@ void FileDialogsTest::openDialogLetsAMissingNameReachTheLoad() {
 
     QVERIFY2(outcome.dialogSeen, "no file dialog was shown");
     QVERIFY2(!outcome.refused, "the open dialog refused a name that does not exist");
-    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"无法读取文件: "_qs + missing, clRed}}));
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"无法读取文件: "_s + missing, clRed}}));
 }
 
 void FileDialogsTest::dialogsAreFreedWithTheWindow() {

@@ -17,6 +17,8 @@
 #include "support/AppFixture.h"
 #include "support/BusCommandHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using apptest::GoesAwayAfter;
@@ -162,7 +164,7 @@ private slots:
         QCOMPARE(form.sentCount, 61u);
         const QList<LogLine> lines = app.takeNewLog();
         QCOMPARE(lines.last().color, clRed);
-        for (const LogLine& line : lines) QVERIFY(!line.text.startsWith(u"成功写入"_qs));
+        for (const LogLine& line : lines) QVERIFY(!line.text.startsWith(u"成功写入"_s));
     }
 
     void inputErrors_data() {
@@ -172,19 +174,19 @@ private slots:
         QTest::addColumn<QString>("number");  // read length or chunk length
         QTest::addColumn<int>("sendBytes");
         QTest::addColumn<QString>("line");
-        QTest::newRow("read, not connected") << false << false << "00" << "16" << 0 << u"设备未连接!"_qs;
-        QTest::newRow("read, odd parameter") << true << false << "123" << "16" << 0 << u"读参数输入错!"_qs;
-        QTest::newRow("read, length 0") << true << false << "00" << "0" << 0 << u"读入的长度不能为0!"_qs;
-        QTest::newRow("read, length 513") << true << false << "00" << "513" << 0 << u"读入的长度不能大于512!"_qs;
-        QTest::newRow("read, length -1") << true << false << "00" << "-1" << 0 << u"读入的长度不能大于512!"_qs;
-        QTest::newRow("write, not connected") << false << true << "00" << "0" << 4 << u"设备未连接!"_qs;
-        QTest::newRow("write, odd parameter") << true << true << "001" << "0" << 4 << u"写参数输入错!"_qs;
-        QTest::newRow("write, nothing to write") << true << true << "" << "0" << 0 << u"没有输入写数据!"_qs;
+        QTest::newRow("read, not connected") << false << false << "00" << "16" << 0 << u"设备未连接!"_s;
+        QTest::newRow("read, odd parameter") << true << false << "123" << "16" << 0 << u"读参数输入错!"_s;
+        QTest::newRow("read, length 0") << true << false << "00" << "0" << 0 << u"读入的长度不能为0!"_s;
+        QTest::newRow("read, length 513") << true << false << "00" << "513" << 0 << u"读入的长度不能大于512!"_s;
+        QTest::newRow("read, length -1") << true << false << "00" << "-1" << 0 << u"读入的长度不能大于512!"_s;
+        QTest::newRow("write, not connected") << false << true << "00" << "0" << 4 << u"设备未连接!"_s;
+        QTest::newRow("write, odd parameter") << true << true << "001" << "0" << 4 << u"写参数输入错!"_s;
+        QTest::newRow("write, nothing to write") << true << true << "" << "0" << 0 << u"没有输入写数据!"_s;
         // Fields wider than the window's own: the bridge's limits still hold.
         QTest::newRow("read, 17 parameter bytes") << true << false << QString(34, u'1') << "16" << 0
-                                                  << u"读参数不能超过16字节!"_qs;
+                                                  << u"读参数不能超过16字节!"_s;
         QTest::newRow("write, frame of 62 bytes") << true << true << "0102" << "60" << 100
-                                                  << u"写入的数据帧不能大于61字节!"_qs;
+                                                  << u"写入的数据帧不能大于61字节!"_s;
     }
     void inputErrors() {
         QFETCH(bool, connect);

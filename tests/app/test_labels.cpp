@@ -20,6 +20,8 @@
 #include "dialogs/about.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Empty when the label shows its whole text, else what is cut and by how much.
@@ -150,13 +152,13 @@ void LabelsTest::progressTextShowsWhole_data()
     QTest::addColumn<qulonglong>("total");
     QTest::addColumn<qlonglong>("elapsedMs");
     QTest::addColumn<QString>("text");
-    QTest::newRow("nothing done yet") << 0ull << 8192ull << 0ll << u"0/8192字节"_qs;
-    QTest::newRow("bytes, seconds") << 5000ull << 10239ull << 1000ll << u"5000/10239字节 剩余2秒"_qs;
-    QTest::newRow("24C512 write, the widest in bytes") << 32768ull << 65536ull << 3599000ll << u"32768/65536字节 剩余59分59秒"_qs;
-    QTest::newRow("24C4096 write, minutes") << 262143ull << 524288ull << 209000ll << u"255/512KiB 剩余3分30秒"_qs;
-    QTest::newRow("KiB, the widest") << 5242880ull << 10485759ull << 3599000ll << u"5120/10239KiB 剩余59分59秒"_qs;
-    QTest::newRow("a 1 GiB load, hours") << 41943040ull << 1073741824ull << 3600000ll << u"40/1024MiB 剩余24时36分"_qs;
-    QTest::newRow("a 1 GiB load at its start") << 1ull << 1073741824ull << 36000ll << u"0/1024MiB 剩余99时以上"_qs;
+    QTest::newRow("nothing done yet") << 0ull << 8192ull << 0ll << u"0/8192字节"_s;
+    QTest::newRow("bytes, seconds") << 5000ull << 10239ull << 1000ll << u"5000/10239字节 剩余2秒"_s;
+    QTest::newRow("24C512 write, the widest in bytes") << 32768ull << 65536ull << 3599000ll << u"32768/65536字节 剩余59分59秒"_s;
+    QTest::newRow("24C4096 write, minutes") << 262143ull << 524288ull << 209000ll << u"255/512KiB 剩余3分30秒"_s;
+    QTest::newRow("KiB, the widest") << 5242880ull << 10485759ull << 3599000ll << u"5120/10239KiB 剩余59分59秒"_s;
+    QTest::newRow("a 1 GiB load, hours") << 41943040ull << 1073741824ull << 3600000ll << u"40/1024MiB 剩余24时36分"_s;
+    QTest::newRow("a 1 GiB load at its start") << 1ull << 1073741824ull << 36000ll << u"0/1024MiB 剩余99时以上"_s;
 }
 
 void LabelsTest::progressTextShowsWhole()

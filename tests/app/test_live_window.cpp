@@ -28,6 +28,8 @@
 #include "support/AppFixture.h"
 #include "support/BusCommandHelpers.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using apptest::MemoBytes;
@@ -150,7 +152,7 @@ private slots:
         QList<bool> during;
         bool sendViewReadOnly = false, progressShown = false, pollingFieldEnabled = false;
         int progressMaximum = 0;
-        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] {
+        AtLogLine probe(form, u"正在执行写..."_s, 3, [&] {
             for (QWidget* control : inert) during << control->isEnabled();
             sendViewReadOnly = form.MyMemo1->isReadOnly();
             progressShown = form.CommandProgress1->isVisibleTo(&form);
@@ -182,7 +184,7 @@ private slots:
         TMainForm& form = app.form();
         form.CheckBox1->setChecked(false);
         bool progressShown = true;
-        AtLogLine probe(form, u"正在执行读..."_qs, 1, [&] { progressShown = form.CommandProgress1->isVisibleTo(&form); });
+        AtLogLine probe(form, u"正在执行读..."_s, 1, [&] { progressShown = form.CommandProgress1->isVisibleTo(&form); });
         form.Button4Click();
         QVERIFY(probe.fired());
         QVERIFY(!progressShown);
@@ -204,7 +206,7 @@ private slots:
         auto part = PrepareEeprom(app, kLongWriteBytes);
         TMainForm& form = app.form();
         form.MyMemo1->setFocus();
-        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, write ? 3 : 2, [&] {
+        AtLogLine probe(form, write ? u"正在执行写..."_s : u"正在执行读..."_s, write ? 3 : 2, [&] {
             if (byEscape)
                 PostKey(form.MyMemo1, Qt::Key_Escape);
             else
@@ -214,9 +216,9 @@ private slots:
 
         QVERIFY(probe.fired());
         const QStringList lines = Texts(app.takeNewLog());
-        QCOMPARE(lines.filter(u"操作已取消!"_qs).size(), 1);
-        QVERIFY2(lines.last().startsWith(u"操作已取消! 已完成"_qs), qPrintable(lines.last()));
-        QVERIFY(lines.filter(u"成功写入"_qs).isEmpty() && lines.filter(u"成功读入"_qs).isEmpty());
+        QCOMPARE(lines.filter(u"操作已取消!"_s).size(), 1);
+        QVERIFY2(lines.last().startsWith(u"操作已取消! 已完成"_s), qPrintable(lines.last()));
+        QVERIFY(lines.filter(u"成功写入"_s).isEmpty() && lines.filter(u"成功读入"_s).isEmpty());
         QCOMPARE(form.MyMemo2->GetBufSize(), 0ul);
         if (write) QCOMPARE(part->memory()[kLongWriteBytes - 1], std::uint8_t(0xFF));
         QVERIFY(app.adapter().busLog().size() < std::size_t(write ? kLongWriteBytes / kPageBytes : 4));
@@ -236,7 +238,7 @@ private slots:
         form.Button1->click();
         QVERIFY(form.polling);
         std::size_t requestsAtTick = 0;
-        AtLogLine probe(form, u"正在执行写..."_qs, 2, [&] {
+        AtLogLine probe(form, u"正在执行写..."_s, 2, [&] {
             form.Timer1Timer();
             form.Timer1Timer();
             requestsAtTick = app.adapter().busLog().size();
@@ -244,11 +246,11 @@ private slots:
         form.Button5Click();
         QVERIFY(probe.fired());
         QCOMPARE(requestsAtTick, std::size_t(2));  // the ticks started no request of their own
-        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_qs).size(), 1);
+        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_s).size(), 1);
         QCOMPARE(app.adapter().busLog().size(), std::size_t(8));
 
         app.processPostedEvents();  // the late tick: one more write, not two
-        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_qs).size(), 1);
+        QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_s).size(), 1);
         QCOMPARE(app.adapter().busLog().size(), std::size_t(16));
         QVERIFY(form.polling);
     }
@@ -259,15 +261,15 @@ private slots:
         PrepareEeprom(app, kLongWriteBytes);
         TMainForm& form = app.form();
         form.show();
-        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] { form.close(); });
+        AtLogLine probe(form, u"正在执行写..."_s, 3, [&] { form.close(); });
         form.Button5Click();
         QVERIFY(probe.fired());
         QVERIFY(form.isVisible());  // still open while the command ended
         app.processPostedEvents();
         const QStringList lines = Texts(app.takeNewLog());
-        QVERIFY(lines.filter(u"成功写入"_qs).isEmpty());
-        QCOMPARE(lines.mid(lines.size() - 2, 1).value(0).left(6), u"操作已取消!"_qs);
-        QCOMPARE(lines.last(), u"设备已关闭"_qs);
+        QVERIFY(lines.filter(u"成功写入"_s).isEmpty());
+        QCOMPARE(lines.mid(lines.size() - 2, 1).value(0).left(6), u"操作已取消!"_s);
+        QCOMPARE(lines.last(), u"设备已关闭"_s);
         QVERIFY(!form.isVisible());
     }
 
@@ -277,15 +279,15 @@ private slots:
         AppFixture app;
         PrepareEeprom(app, kLongWriteBytes);
         TMainForm& form = app.form();
-        AtLogLine probe(form, u"正在执行写..."_qs, 3, [&] { app.backend().unplug(app.adapter()); });
+        AtLogLine probe(form, u"正在执行写..."_s, 3, [&] { app.backend().unplug(app.adapter()); });
         form.Button5Click();
         QVERIFY(probe.fired());
         app.processPostedEvents();
         const QList<LogLine> lines = app.takeNewLog();
         QCOMPARE(lines.mid(lines.size() - 3),
-                 (QList<LogLine>{{u"正在执行写..."_qs, clBlue}, {u"设备端口"_qs, clRed}, {u"当前KORVELD设备拔出"_qs, clRed}}));
+                 (QList<LogLine>{{u"正在执行写..."_s, clBlue}, {u"设备端口"_s, clRed}, {u"当前KORVELD设备拔出"_s, clRed}}));
         QVERIFY(!form.connected);
-        QCOMPARE(form.Button7->text(), u"连接"_qs);
+        QCOMPARE(form.Button7->text(), u"连接"_s);
         for (QWidget* control : app.connectionControls()) QVERIFY(!control->isEnabled());
         QVERIFY(form.Button5->isEnabled() && form.Button7->isEnabled() && form.HexEdit2->isEnabled());
     }
@@ -296,8 +298,8 @@ private slots:
     void clickIntoSendViewDuringCommandKeepsTheFocus_data() {
         QTest::addColumn<bool>("write");
         QTest::addColumn<QString>("focusedAtStart");
-        QTest::newRow("read, from the read button") << false << u"Button4"_qs;
-        QTest::newRow("write, from the length field") << true << u"Edit1"_qs;
+        QTest::newRow("read, from the read button") << false << u"Button4"_s;
+        QTest::newRow("write, from the length field") << true << u"Edit1"_s;
     }
     void clickIntoSendViewDuringCommandKeepsTheFocus() {
         QFETCH(bool, write);
@@ -309,13 +311,13 @@ private slots:
         form.findChild<QWidget*>(focusedAtStart)->setFocus();
         // Below the rows: the caret goes to the end of the data.
         const QPoint belowTheRows(form.MyMemo1->viewport()->width() / 2, form.MyMemo1->viewport()->height() - 4);
-        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, 1,
+        AtLogLine probe(form, write ? u"正在执行写..."_s : u"正在执行读..."_s, 1,
                         [&] { QTest::mouseClick(form.MyMemo1->viewport(), Qt::LeftButton, Qt::NoModifier, belowTheRows); });
         write ? form.Button5Click() : form.Button4Click();
         QVERIFY(probe.fired());
 
         const Bytes before = MemoBytes(*form.MyMemo1);
-        const QString typed = u"0123456789abcdefFEDCBA98765432100123456789ABCDEF"_qs;
+        const QString typed = u"0123456789abcdefFEDCBA98765432100123456789ABCDEF"_s;
         QueueTypedDigits(form, typed);
         app.processPostedEvents();
         const Bytes after = MemoBytes(*form.MyMemo1);
@@ -336,10 +338,10 @@ private slots:
         const Bytes original = MemoBytes(*form.MyMemo1);
         form.MyMemo1->setFocus();
         form.MyMemo1->SetCaretPosition(form.MyMemo1->toPlainText().size());  // after the last byte
-        PostKey(form.MyMemo1, Qt::Key_1, u"1"_qs);
+        PostKey(form.MyMemo1, Qt::Key_1, u"1"_s);
         app.processPostedEvents();
-        AtLogLine probe(form, u"正在执行写..."_qs, 2, [&] {
-            for (const QChar digit : u"2345678"_qs) PostKey(form.MyMemo1, Qt::Key_1 + (digit.unicode() - '1'), digit);
+        AtLogLine probe(form, u"正在执行写..."_s, 2, [&] {
+            for (const QChar digit : u"2345678"_s) PostKey(form.MyMemo1, Qt::Key_1 + (digit.unicode() - '1'), digit);
         });
         form.Button5Click();
         QVERIFY(probe.fired());
@@ -359,9 +361,9 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("during");
-        QTest::newRow("write parameter, during a read") << false << u"HexEdit2"_qs << u"12"_qs << u"345678"_qs;
-        QTest::newRow("read length, during a read") << false << u"Edit1"_qs << u"1"_qs << u"024"_qs;
-        QTest::newRow("read parameter, during a write") << true << u"HexEdit1"_qs << u"00"_qs << u"AB12cd"_qs;
+        QTest::newRow("write parameter, during a read") << false << u"HexEdit2"_s << u"12"_s << u"345678"_s;
+        QTest::newRow("read length, during a read") << false << u"Edit1"_s << u"1"_s << u"024"_s;
+        QTest::newRow("read parameter, during a write") << true << u"HexEdit1"_s << u"00"_s << u"AB12cd"_s;
     }
     void typingIntoFieldDuringCommand() {
         QFETCH(bool, write);
@@ -378,7 +380,7 @@ private slots:
         QueueTypedDigits(form, before);
         app.processPostedEvents();
         QCOMPARE(edit->text(), before);
-        AtLogLine probe(form, write ? u"正在执行写..."_qs : u"正在执行读..."_qs, 1, [&] { QueueTypedDigits(form, during); });
+        AtLogLine probe(form, write ? u"正在执行写..."_s : u"正在执行读..."_s, 1, [&] { QueueTypedDigits(form, during); });
         write ? form.Button5Click() : form.Button4Click();
         QVERIFY(probe.fired());
         app.processPostedEvents();
@@ -393,19 +395,19 @@ private slots:
         AppFixture app;
         PrepareEeprom(app, 8 * kPageBytes);
         TMainForm& form = app.form();
-        form.HexEdit1->setText(u"00"_qs);
+        form.HexEdit1->setText(u"00"_s);
         QVERIFY(ShowForTyping(form));
         form.MyMemo1->setFocus();
         const Bytes sendBytes = MemoBytes(*form.MyMemo1);
-        AtLogLine probe(form, u"正在执行读..."_qs, 1, [&] {
+        AtLogLine probe(form, u"正在执行读..."_s, 1, [&] {
             QTest::mouseClick(form.HexEdit1, Qt::LeftButton, Qt::NoModifier, form.HexEdit1->rect().center());
-            QueueTypedDigits(form, u"1234"_qs);
+            QueueTypedDigits(form, u"1234"_s);
         });
         form.Button4Click();
         QVERIFY(probe.fired());
         app.processPostedEvents();
         QCOMPARE(QApplication::focusWidget(), form.HexEdit1);
-        QCOMPARE(form.HexEdit1->text(), u"001234"_qs);
+        QCOMPARE(form.HexEdit1->text(), u"001234"_s);
         QCOMPARE(MemoBytes(*form.MyMemo1), sendBytes);
     }
 };

@@ -16,6 +16,8 @@
 #include "platform/CodePage.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(QList<LogLine>)
 
 namespace {
@@ -98,10 +100,10 @@ void LogTest::textPassesThroughTheCodePage_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("Chinese code page keeps Chinese") << QByteArray("GBK") << u"成功读入16字节!"_qs
-                                                     << u"成功读入16字节!"_qs;
-    QTest::newRow("Latin code page loses it") << QByteArray("ISO-8859-1") << u"读 é ok"_qs << u"? é ok"_qs;
-    QTest::newRow("ASCII") << QByteArray("ASCII") << u"设备 ok"_qs << u"?? ok"_qs;
+    QTest::newRow("Chinese code page keeps Chinese") << QByteArray("GBK") << u"成功读入16字节!"_s
+                                                     << u"成功读入16字节!"_s;
+    QTest::newRow("Latin code page loses it") << QByteArray("ISO-8859-1") << u"读 é ok"_s << u"? é ok"_s;
+    QTest::newRow("ASCII") << QByteArray("ASCII") << u"设备 ok"_s << u"?? ok"_s;
 }
 
 void LogTest::textPassesThroughTheCodePage() {
@@ -153,7 +155,7 @@ void LogTest::exportFileName_data() {
     QTest::newRow("extension in capitals") << "log.TXT" << "log.TXT.txt";
     QTest::newRow(".txt inside the name") << "log.txt.bak" << "log.txt.bak";
     QTest::newRow(".txt") << "log.txt" << "log.txt";
-    QTest::newRow("Chinese name") << u"日志"_qs << u"日志.txt"_qs;
+    QTest::newRow("Chinese name") << u"日志"_s << u"日志.txt"_s;
 }
 
 void LogTest::exportFileName() {
@@ -171,7 +173,7 @@ void LogTest::exportFileName() {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
     const QList<QByteArray> lines = fileBytes(dir.filePath(written)).split('\n');
     QCOMPARE(lines.size(), 3);  // two lines, each ended by a line break
-    QVERIFY(lines[0].endsWith(platform::toAnsi(u"欢迎使用MERIVAX适配器"_qs)));
+    QVERIFY(lines[0].endsWith(platform::toAnsi(u"欢迎使用MERIVAX适配器"_s)));
     QVERIFY(lines[1].endsWith("second"));
     QVERIFY(lines[2].isEmpty());
     QVERIFY2(app.takeNewLog().isEmpty(), "a successful export logs nothing");
@@ -189,7 +191,7 @@ void LogTest::exportReplacesTheExtendedNameWithoutAsking() {
     app.form().Save2Click();
     const QByteArray bytes = fileBytes(dir.filePath("log.txt"));
     QVERIFY(!bytes.contains('x'));
-    QVERIFY(bytes.endsWith(platform::toAnsi(u"欢迎使用MERIVAX适配器\n"_qs)));
+    QVERIFY(bytes.endsWith(platform::toAnsi(u"欢迎使用MERIVAX适配器\n"_s)));
 }
 
 void LogTest::exportOfAnEmptyLogIsAnEmptyFile() {
@@ -208,7 +210,7 @@ void LogTest::exportInTheCodePage() {
     CodePageScope codePage("GBK");
     QVERIFY(codePage.ok);
     app.form().Save1Click();
-    app.form().AddLog(u"欢迎使用MERIVAX适配器"_qs, clBlue);
+    app.form().AddLog(u"欢迎使用MERIVAX适配器"_s, clBlue);
     app.answerNextFileDialog(dir.filePath("gbk.txt"));
     app.form().Save2Click();
     const QByteArray bytes = fileBytes(dir.filePath("gbk.txt"));
@@ -235,7 +237,7 @@ void LogTest::exportThatCannotBeWrittenIsLogged() {
     const QString target = dir.filePath("missing/folder/log.txt");
     app.answerNextFileDialog(target);
     app.form().Save2Click();
-    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_qs + target, clRed}}));
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_s + target, clRed}}));
     QVERIFY(!QFile::exists(target));
 }
 

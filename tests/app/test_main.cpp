@@ -23,6 +23,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(QList<LogLine>)
 
 class MainWindowTest : public QObject {
@@ -81,51 +83,51 @@ void MainWindowTest::controlsFollowTheDesign_data() {
         QString text;
     };
     const Design designs[] = {
-        {"GroupBox6", "QGroupBox", "", {8, 4, 164, 63}, u"操作模式"_qs},
-        {"RadioButton3", "QRadioButton", "GroupBox6", {16, 18, 65, 17}, u"定时"_qs},
-        {"RadioButton4", "QRadioButton", "GroupBox6", {16, 38, 65, 17}, u"手动"_qs},
-        {"Edit2", "QLineEdit", "GroupBox6", {72, 15, 49, 21}, u"1000"_qs},
-        {"StaticText4", "QLabel", "GroupBox6", {127, 18, 28, 17}, u"毫秒"_qs},
-        {"GroupBox5", "QGroupBox", "", {178, 4, 109, 63}, u"操作方式"_qs},
-        {"RadioButton5", "QRadioButton", "GroupBox5", {11, 18, 65, 17}, u"读操作"_qs},
-        {"RadioButton6", "QRadioButton", "GroupBox5", {11, 38, 65, 17}, u"写操作"_qs},
-        {"GroupBox3", "QGroupBox", "", {293, 4, 104, 63}, u"设备选择"_qs},
-        {"CheckBox1", "QCheckBox", "GroupBox3", {19, 18, 70, 17}, u"EEPROM"_qs},
+        {"GroupBox6", "QGroupBox", "", {8, 4, 164, 63}, u"操作模式"_s},
+        {"RadioButton3", "QRadioButton", "GroupBox6", {16, 18, 65, 17}, u"定时"_s},
+        {"RadioButton4", "QRadioButton", "GroupBox6", {16, 38, 65, 17}, u"手动"_s},
+        {"Edit2", "QLineEdit", "GroupBox6", {72, 15, 49, 21}, u"1000"_s},
+        {"StaticText4", "QLabel", "GroupBox6", {127, 18, 28, 17}, u"毫秒"_s},
+        {"GroupBox5", "QGroupBox", "", {178, 4, 109, 63}, u"操作方式"_s},
+        {"RadioButton5", "QRadioButton", "GroupBox5", {11, 18, 65, 17}, u"读操作"_s},
+        {"RadioButton6", "QRadioButton", "GroupBox5", {11, 38, 65, 17}, u"写操作"_s},
+        {"GroupBox3", "QGroupBox", "", {293, 4, 104, 63}, u"设备选择"_s},
+        {"CheckBox1", "QCheckBox", "GroupBox3", {19, 18, 70, 17}, u"EEPROM"_s},
         {"ComboBox1", "QComboBox", "GroupBox3", {18, 38, 60, 21}, QString()},
-        {"GroupBox4", "QGroupBox", "", {406, 4, 83, 63}, u"IO配置"_qs},
-        {"CheckBox2", "QCheckBox", "GroupBox4", {11, 18, 69, 17}, u"In/Out"_qs},
-        {"CheckBox3", "QCheckBox", "GroupBox4", {11, 38, 70, 17}, u"High/Low"_qs},
-        {"GroupBox7", "QGroupBox", "", {495, 4, 99, 63}, u"时钟配置"_qs},
-        {"CheckBox4", "QCheckBox", "GroupBox7", {12, 18, 70, 17}, u"CLK Enable"_qs},
-        {"HexEdit3", "THexEdit", "GroupBox7", {12, 37, 22, 21}, u"00"_qs},
-        {"StaticText5", "QLabel", "GroupBox7", {40, 42, 52, 17}, u"分频系数"_qs},
-        {"Button7", "QPushButton", "", {603, 11, 60, 25}, u"连接"_qs},  // start-up's caption, not the design's
-        {"Button8", "QPushButton", "", {603, 39, 60, 25}, u"退  出"_qs},
-        {"Button2", "QPushButton", "", {668, 11, 60, 25}, u"设  置"_qs},
-        {"Button6", "QPushButton", "", {668, 39, 60, 25}, u"复  位"_qs},
-        {"Button1", "QPushButton", "", {732, 11, 60, 25}, u"开始轮询"_qs},
-        {"Button3", "QPushButton", "", {732, 39, 60, 25}, u"关  于"_qs},
-        {"GroupBox1", "QGroupBox", "", {8, 73, 392, 329}, u"接收"_qs},
-        {"StaticText1", "QLabel", "GroupBox1", {23, 18, 40, 17}, u"读参数"_qs},
-        {"HexEdit1", "THexEdit", "", {88, 85, 65, 21}, u"00"_qs},
-        {"StaticText2", "QLabel", "GroupBox1", {23, 40, 40, 17}, u"读长度"_qs},
-        {"Edit1", "QLineEdit", "GroupBox1", {80, 35, 65, 21}, u"16"_qs},
-        {"Button4", "QPushButton", "GroupBox1", {179, 12, 53, 21}, u"执行读出"_qs},
-        {"Button14", "QPushButton", "GroupBox1", {238, 12, 53, 21}, u"保存缓存"_qs},
-        {"Button13", "QPushButton", "GroupBox1", {297, 12, 53, 21}, u"清除缓存"_qs},
-        {"Label34", "QLabel", "GroupBox1", {240, 40, 48, 13}, u"接收计数"_qs},
-        {"Label35", "QLabel", "GroupBox1", {301, 40, 36, 13}, u"000000"_qs},
+        {"GroupBox4", "QGroupBox", "", {406, 4, 83, 63}, u"IO配置"_s},
+        {"CheckBox2", "QCheckBox", "GroupBox4", {11, 18, 69, 17}, u"In/Out"_s},
+        {"CheckBox3", "QCheckBox", "GroupBox4", {11, 38, 70, 17}, u"High/Low"_s},
+        {"GroupBox7", "QGroupBox", "", {495, 4, 99, 63}, u"时钟配置"_s},
+        {"CheckBox4", "QCheckBox", "GroupBox7", {12, 18, 70, 17}, u"CLK Enable"_s},
+        {"HexEdit3", "THexEdit", "GroupBox7", {12, 37, 22, 21}, u"00"_s},
+        {"StaticText5", "QLabel", "GroupBox7", {40, 42, 52, 17}, u"分频系数"_s},
+        {"Button7", "QPushButton", "", {603, 11, 60, 25}, u"连接"_s},  // start-up's caption, not the design's
+        {"Button8", "QPushButton", "", {603, 39, 60, 25}, u"退  出"_s},
+        {"Button2", "QPushButton", "", {668, 11, 60, 25}, u"设  置"_s},
+        {"Button6", "QPushButton", "", {668, 39, 60, 25}, u"复  位"_s},
+        {"Button1", "QPushButton", "", {732, 11, 60, 25}, u"开始轮询"_s},
+        {"Button3", "QPushButton", "", {732, 39, 60, 25}, u"关  于"_s},
+        {"GroupBox1", "QGroupBox", "", {8, 73, 392, 329}, u"接收"_s},
+        {"StaticText1", "QLabel", "GroupBox1", {23, 18, 40, 17}, u"读参数"_s},
+        {"HexEdit1", "THexEdit", "", {88, 85, 65, 21}, u"00"_s},
+        {"StaticText2", "QLabel", "GroupBox1", {23, 40, 40, 17}, u"读长度"_s},
+        {"Edit1", "QLineEdit", "GroupBox1", {80, 35, 65, 21}, u"16"_s},
+        {"Button4", "QPushButton", "GroupBox1", {179, 12, 53, 21}, u"执行读出"_s},
+        {"Button14", "QPushButton", "GroupBox1", {238, 12, 53, 21}, u"保存缓存"_s},
+        {"Button13", "QPushButton", "GroupBox1", {297, 12, 53, 21}, u"清除缓存"_s},
+        {"Label34", "QLabel", "GroupBox1", {240, 40, 48, 13}, u"接收计数"_s},
+        {"Label35", "QLabel", "GroupBox1", {301, 40, 36, 13}, u"000000"_s},
         {"MyMemo2", "TMyMemo", "GroupBox1", {3, 63, 386, 263}, QString()},
-        {"GroupBox2", "QGroupBox", "", {403, 73, 398, 329}, u"发送"_qs},
-        {"StaticText3", "QLabel", "GroupBox2", {23, 18, 40, 17}, u"写参数"_qs},
-        {"HexEdit2", "THexEdit", "GroupBox2", {69, 12, 65, 21}, u"00"_qs},
-        {"Label1", "QLabel", "GroupBox2", {24, 41, 36, 13}, u"写长度"_qs},
-        {"Edit3", "QLineEdit", "GroupBox2", {69, 36, 65, 21}, u"0"_qs},
-        {"Button5", "QPushButton", "GroupBox2", {171, 12, 53, 21}, u"执行写入"_qs},
-        {"Button16", "QPushButton", "GroupBox2", {235, 12, 53, 21}, u"载入文件"_qs},
-        {"Button17", "QPushButton", "GroupBox2", {297, 12, 53, 21}, u"清除缓存"_qs},
-        {"Label37", "QLabel", "GroupBox2", {240, 40, 48, 13}, u"发送计数"_qs},
-        {"Label38", "QLabel", "GroupBox2", {310, 40, 36, 13}, u"000000"_qs},
+        {"GroupBox2", "QGroupBox", "", {403, 73, 398, 329}, u"发送"_s},
+        {"StaticText3", "QLabel", "GroupBox2", {23, 18, 40, 17}, u"写参数"_s},
+        {"HexEdit2", "THexEdit", "GroupBox2", {69, 12, 65, 21}, u"00"_s},
+        {"Label1", "QLabel", "GroupBox2", {24, 41, 36, 13}, u"写长度"_s},
+        {"Edit3", "QLineEdit", "GroupBox2", {69, 36, 65, 21}, u"0"_s},
+        {"Button5", "QPushButton", "GroupBox2", {171, 12, 53, 21}, u"执行写入"_s},
+        {"Button16", "QPushButton", "GroupBox2", {235, 12, 53, 21}, u"载入文件"_s},
+        {"Button17", "QPushButton", "GroupBox2", {297, 12, 53, 21}, u"清除缓存"_s},
+        {"Label37", "QLabel", "GroupBox2", {240, 40, 48, 13}, u"发送计数"_s},
+        {"Label38", "QLabel", "GroupBox2", {310, 40, 36, 13}, u"000000"_s},
         {"MyMemo1", "TMyMemo", "GroupBox2", {3, 63, 392, 263}, QString()},
         // Bottom-aligned in the 805 x 502 client area: the log, then the strip with the status bar.
         {"RichEdit1", "QTextEdit", "", {0, 408, 805, 64}, QString()},
@@ -225,10 +227,10 @@ void MainWindowTest::eepromTypesAndStatusPanels() {
 void MainWindowTest::rightAfterStart() {
     AppFixture app;
     TMainForm& form = app.form();
-    QCOMPARE(app.log(), (QList<LogLine>{{u"欢迎使用MERIVAX适配器"_qs, clBlue}}));
-    QCOMPARE(form.windowTitle(), u"MERIVAX适配器"_qs);
-    QCOMPARE(form.Button7->text(), u"连接"_qs);
-    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(app.log(), (QList<LogLine>{{u"欢迎使用MERIVAX适配器"_s, clBlue}}));
+    QCOMPARE(form.windowTitle(), u"MERIVAX适配器"_s);
+    QCOMPARE(form.Button7->text(), u"连接"_s);
+    QCOMPARE(form.Button1->text(), u"开始轮询"_s);
     QVERIFY(!form.connected);
     QVERIFY(!form.polling);
     QVERIFY(!form.Timer1->isActive());
@@ -323,10 +325,10 @@ void MainWindowTest::disconnectKeepsPinControlsInDisabledGroups() {
     app.form().Timer1->start();
     app.form().Button7Click();
 
-    QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器"_qs);
+    QCOMPARE(app.form().windowTitle(), u"MERIVAX适配器"_s);
     QVERIFY(!app.form().polling);
     QVERIFY(!app.form().Timer1->isActive());
-    QCOMPARE(app.form().Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(app.form().Button1->text(), u"开始轮询"_s);
     QVERIFY(!app.form().GroupBox4->isEnabled());
     QVERIFY(!app.form().GroupBox7->isEnabled());
     QVERIFY(app.form().CheckBox2->isChecked());
@@ -345,13 +347,13 @@ void MainWindowTest::pollingCaptionAndPinsWhileConnected() {
 
     form.polling = true;
     form.UpdateControlState();
-    QCOMPARE(form.Button1->text(), u"结束轮询"_qs);
+    QCOMPARE(form.Button1->text(), u"结束轮询"_s);
     QVERIFY(!form.CheckBox3->isChecked());
     QVERIFY(form.CheckBox3->isEnabled());
 
     form.polling = false;
     form.UpdateControlState();
-    QCOMPARE(form.Button1->text(), u"开始轮询"_qs);
+    QCOMPARE(form.Button1->text(), u"开始轮询"_s);
 }
 
 void MainWindowTest::statusBar_data() {
@@ -365,17 +367,17 @@ void MainWindowTest::statusBar_data() {
     QTest::addColumn<QStringList>("panels");
 
     QTest::newRow("connected, defaults") << true << 0xA0 << 100000u << 0 << 0 << 0 << 0
-                                         << QStringList{u"设备已连接  |"_qs, u"设备地址:0xA0"_qs, u"频率:100KHz"_qs,
-                                                        u"读超时:0ms"_qs, u"写超时:0ms"_qs, u"重试次数:0"_qs,
-                                                        u"SCL Low Timeout: 禁止"_qs};
+                                         << QStringList{u"设备已连接  |"_s, u"设备地址:0xA0"_s, u"频率:100KHz"_s,
+                                                        u"读超时:0ms"_s, u"写超时:0ms"_s, u"重试次数:0"_s,
+                                                        u"SCL Low Timeout: 禁止"_s};
     QTest::newRow("bit rate rounded down, small address")
         << false << 0x0A << 99999u << 1000 << 65535 << 1000 << 1
-        << QStringList{u"设备未连接"_qs, u"设备地址:0x0A"_qs, u"频率:99KHz"_qs, u"读超时:1000ms"_qs,
-                       u"写超时:65535ms"_qs, u"重试次数:1000"_qs, u"SCL Low Timeout: 允许"_qs};
+        << QStringList{u"设备未连接"_s, u"设备地址:0x0A"_s, u"频率:99KHz"_s, u"读超时:1000ms"_s,
+                       u"写超时:65535ms"_s, u"重试次数:1000"_s, u"SCL Low Timeout: 允许"_s};
     QTest::newRow("largest values") << true << 0xFE << 4294967295u << 65535 << 0 << 65535 << -1
-                                    << QStringList{u"设备已连接  |"_qs, u"设备地址:0xFE"_qs, u"频率:4294967KHz"_qs,
-                                                   u"读超时:65535ms"_qs, u"写超时:0ms"_qs, u"重试次数:65535"_qs,
-                                                   u"SCL Low Timeout: 允许"_qs};
+                                    << QStringList{u"设备已连接  |"_s, u"设备地址:0xFE"_s, u"频率:4294967KHz"_s,
+                                                   u"读超时:65535ms"_s, u"写超时:0ms"_s, u"重试次数:65535"_s,
+                                                   u"SCL Low Timeout: 允许"_s};
 }
 
 void MainWindowTest::statusBar() {
@@ -408,11 +410,11 @@ void MainWindowTest::contextMenus_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("log") << "RichEdit1" << "PopupMenu1" << QStringList{u"清空信息"_qs, u"导出信息"_qs};
+    QTest::newRow("log") << "RichEdit1" << "PopupMenu1" << QStringList{u"清空信息"_s, u"导出信息"_s};
     QTest::newRow("data to send") << "MyMemo1" << "PopupMenu2"
-                                  << QStringList{u"执行写入"_qs, u"写入并校验"_qs, u"载入文件"_qs, u"清除缓存"_qs, QString(), u"复制"_qs, u"全选"_qs};
+                                  << QStringList{u"执行写入"_s, u"写入并校验"_s, u"载入文件"_s, u"清除缓存"_s, QString(), u"复制"_s, u"全选"_s};
     QTest::newRow("received data") << "MyMemo2" << "PopupMenu3"
-                                   << QStringList{u"执行读入"_qs, u"保存缓存"_qs, u"清除缓存"_qs, QString(), u"复制"_qs, u"全选"_qs};
+                                   << QStringList{u"执行读入"_s, u"保存缓存"_s, u"清除缓存"_s, QString(), u"复制"_s, u"全选"_s};
 }
 
 void MainWindowTest::contextMenus() {
@@ -445,7 +447,7 @@ void MainWindowTest::deviceNoticesAreHandledByTheWindow_data() {
     QTest::addColumn<bool>("interfaceBroadcast");
     QTest::addColumn<QList<LogLine>>("expectedLog");
 
-    const QList<LogLine> arrival{{u"新的KORVELD设备插上!"_qs, clBlue}};
+    const QList<LogLine> arrival{{u"新的KORVELD设备插上!"_s, clBlue}};
     QTest::newRow("arrival of a bridge") << uint(platform::DBT_DEVICEARRIVAL) << true << arrival;
     QTest::newRow("other event code") << 0x0007u << true << QList<LogLine>{};
     QTest::newRow("no broadcast") << uint(platform::DBT_DEVICEARRIVAL) << false << QList<LogLine>{};
@@ -471,7 +473,7 @@ void MainWindowTest::closeLogsEvenWhenNeverConnected() {
     app.form().show();
     QTest::mouseClick(app.form().Button8, Qt::LeftButton);
     QVERIFY(!app.form().isVisible());
-    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"设备已关闭"_qs, clBlue}}));
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"设备已关闭"_s, clBlue}}));
 }
 
 void MainWindowTest::captionsFitTheirControls() {

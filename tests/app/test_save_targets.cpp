@@ -11,6 +11,8 @@
 #include "tests/platform/support/SpecialFiles.h"
 #include "tests/platform/support/UnprivilegedRun.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 enum class Command { SaveBuffer, ExportLog };
@@ -47,7 +49,7 @@ void run(AppFixture& app, Command command, const QString& chosen) {
 }
 
 // What the export of a log holding only the welcome line ends with.
-QByteArray welcomeLineEnd() { return platform::toAnsi(u"欢迎使用MERIVAX适配器\n"_qs); }
+QByteArray welcomeLineEnd() { return platform::toAnsi(u"欢迎使用MERIVAX适配器\n"_s); }
 
 }  // namespace
 
@@ -137,8 +139,8 @@ void SaveTargetsTest::refusedTargetLogsItsRedLine_data() {
     QTest::addColumn<QString>("written");  // the name in the red line
     QTest::addColumn<QString>("logText");  // the red line without the name
 
-    const QString saveFailed = u"无法写入文件: "_qs;
-    const QString exportFailed = u"导出信息失败: "_qs;
+    const QString saveFailed = u"无法写入文件: "_s;
+    const QString exportFailed = u"导出信息失败: "_s;
     QTest::newRow("save onto a folder") << Command::SaveBuffer << "folder.bin" << "folder.bin" << saveFailed;
     QTest::newRow("save through a link to a folder") << Command::SaveBuffer << "to-folder.bin" << "to-folder.bin" << saveFailed;
     QTest::newRow("save onto a FIFO nobody reads") << Command::SaveBuffer << "pipe.bin" << "pipe.bin" << saveFailed;
@@ -197,9 +199,9 @@ void SaveTargetsTest::saveAndExportAsTheUser(const QString& folderPath) {
     QCOMPARE(app.takeNewLog(), QList<LogLine>{});
 
     run(app, Command::SaveBuffer, folder.filePath("locked.bin"));
-    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"无法写入文件: "_qs + folder.filePath("locked.bin"), clRed}}));
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"无法写入文件: "_s + folder.filePath("locked.bin"), clRed}}));
     run(app, Command::ExportLog, folder.filePath("locked.txt"));
-    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_qs + folder.filePath("locked.txt"), clRed}}));
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_s + folder.filePath("locked.txt"), clRed}}));
 }
 
 void SaveTargetsTest::writesInPlaceWhereTheFolderRefuses() {

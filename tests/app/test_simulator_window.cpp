@@ -15,6 +15,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 LogLine blue(const QString& text) { return {text, clBlue}; }
@@ -90,12 +92,12 @@ void SimulatorWindowTest::listsEveryAdapterAndItsBus() {
     QCOMPARE(tree->topLevelItemCount(), 1);
     QTreeWidgetItem* adapterRow = rowOf(*tree, m_app->adapter());
     QVERIFY(adapterRow);
-    QCOMPARE(adapterRow->text(0), u"适配器 MX0001"_qs);
-    QCOMPARE(adapterRow->text(1), u"已插上"_qs);
+    QCOMPARE(adapterRow->text(0), u"适配器 MX0001"_s);
+    QCOMPARE(adapterRow->text(1), u"已插上"_s);
     QCOMPARE(adapterRow->childCount(), 2);
-    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->eeprom())->text(0), u"24C04 EEPROM @ 0xA0"_qs);
-    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(0), u"寄存器设备 @ 0x90"_qs);
-    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(1), u"应答"_qs);
+    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->eeprom())->text(0), u"24C04 EEPROM @ 0xA0"_s);
+    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(0), u"寄存器设备 @ 0x90"_s);
+    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(1), u"应答"_s);
     QCOMPARE(m_bench->slaveTypeBox->count(), 14);
 }
 
@@ -103,17 +105,17 @@ void SimulatorWindowTest::unplugAndPlugReachTheMainWindowAsNotices() {
     QVERIFY(m_app->connect());
     m_app->takeNewLog();
     clickRow(rowOf(*m_bench->benchTree, m_app->adapter()));
-    QCOMPARE(m_bench->plugButton->text(), u"拔出"_qs);
+    QCOMPARE(m_bench->plugButton->text(), u"拔出"_s);
 
     click(m_bench->plugButton);
-    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{red(u"当前KORVELD设备拔出"_qs)});
+    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{red(u"当前KORVELD设备拔出"_s)});
     QVERIFY(!m_app->form().connected);
     QVERIFY(!m_app->adapter().plugged());
-    QCOMPARE(m_bench->plugButton->text(), u"插上"_qs);
-    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter())->text(1), u"已拔出"_qs);
+    QCOMPARE(m_bench->plugButton->text(), u"插上"_s);
+    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter())->text(1), u"已拔出"_s);
 
     click(m_bench->plugButton);
-    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{blue(u"新的KORVELD设备插上!"_qs)});
+    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{blue(u"新的KORVELD设备插上!"_s)});
     QVERIFY(m_app->adapter().plugged());
     QVERIFY(!m_app->form().connected);  // nothing connects by itself
     QVERIFY(m_app->connect());
@@ -123,7 +125,7 @@ void SimulatorWindowTest::anotherAdapterIsAnnounced() {
     QVERIFY(m_app->connect());
     m_app->takeNewLog();
     click(m_bench->addAdapterButton);
-    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{blue(u"新的KORVELD设备插上!"_qs)});
+    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{blue(u"新的KORVELD设备插上!"_s)});
     QCOMPARE(m_app->backend().adapters().size(), std::size_t(2));
     QCOMPARE(m_bench->benchTree->topLevelItemCount(), 2);
     QVERIFY(m_app->form().connected);  // the open adapter stays open
@@ -132,18 +134,18 @@ void SimulatorWindowTest::anotherAdapterIsAnnounced() {
     sim::SimAdapter* second = m_app->backend().adapters().back();
     QCOMPARE(m_bench->benchTree->currentItem(), rowOf(*m_bench->benchTree, *second));
     click(m_bench->plugButton);
-    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{red(u"有KORVELD设备拔出"_qs)});
+    QCOMPARE(m_app->takeNewLog(), QList<LogLine>{red(u"有KORVELD设备拔出"_s)});
     QVERIFY(m_app->form().connected);
 }
 
 void SimulatorWindowTest::slaveThatStopsAcknowledgingFailsTheNextRead() {
     QVERIFY(m_app->connect());
     clickRow(rowOf(*m_bench->benchTree, m_app->adapter(), &m_app->eeprom()));
-    QCOMPARE(m_bench->acknowledgeButton->text(), u"停止应答"_qs);
+    QCOMPARE(m_bench->acknowledgeButton->text(), u"停止应答"_s);
     click(m_bench->acknowledgeButton);
     QVERIFY(!m_app->eeprom().acknowledging());
-    QCOMPARE(m_bench->acknowledgeButton->text(), u"恢复应答"_qs);
-    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter(), &m_app->eeprom())->text(1), u"不应答"_qs);
+    QCOMPARE(m_bench->acknowledgeButton->text(), u"恢复应答"_s);
+    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter(), &m_app->eeprom())->text(1), u"不应答"_s);
 
     m_app->takeNewLog();
     m_app->form().Button4Click();  // the window starts with the 24C04 at 0xA0 and 16 bytes
@@ -155,7 +157,7 @@ void SimulatorWindowTest::slaveThatStopsAcknowledgingFailsTheNextRead() {
     click(m_bench->acknowledgeButton);
     m_app->form().Button4Click();
     lines = m_app->takeNewLog();
-    QCOMPARE(lines.last(), blue(u"成功读入16字节!"_qs));
+    QCOMPARE(lines.last(), blue(u"成功读入16字节!"_s));
 }
 
 // A 24C512 takes the 24C04's place at 0xA0; the window, switched to that type, reads its two-byte
@@ -174,7 +176,7 @@ void SimulatorWindowTest::biggerEepromAddedInPlaceOfTheFirstIsRead() {
     auto* bigger = dynamic_cast<sim::SimEeprom*>(slaves.back().get());
     QVERIFY(bigger);
     QCOMPARE(bigger->typeIndex(), 9);
-    QCOMPARE(m_bench->benchTree->currentItem()->text(0), u"24C512 EEPROM @ 0xA0"_qs);
+    QCOMPARE(m_bench->benchTree->currentItem()->text(0), u"24C512 EEPROM @ 0xA0"_s);
     for (std::size_t i = 0; i < 16; ++i)
         bigger->memory()[0x1230 + i] = std::uint8_t(0xC0 + i);
 
@@ -182,7 +184,7 @@ void SimulatorWindowTest::biggerEepromAddedInPlaceOfTheFirstIsRead() {
     m_app->form().HexEdit1->setText(QStringLiteral("1230"));
     m_app->takeNewLog();
     m_app->form().Button4Click();
-    QCOMPARE(m_app->takeNewLog().last(), blue(u"成功读入16字节!"_qs));
+    QCOMPARE(m_app->takeNewLog().last(), blue(u"成功读入16字节!"_s));
     const std::vector<std::uint8_t> expected(bigger->memory().begin() + 0x1230, bigger->memory().begin() + 0x1240);
     const std::uint8_t* received = m_app->form().MyMemo2->GetBuf();
     QVERIFY(std::equal(expected.begin(), expected.end(), received));
@@ -198,16 +200,16 @@ void SimulatorWindowTest::stalledTransferEndsInTheEnginesTimeOut() {
     clickRow(rowOf(*m_bench->benchTree, m_app->adapter()));
     click(m_bench->stallCheck);
     QVERIFY(m_app->adapter().transfersStalled());
-    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter())->text(1), u"已插上, 传输卡住"_qs);
+    QCOMPARE(rowOf(*m_bench->benchTree, m_app->adapter())->text(1), u"已插上, 传输卡住"_s);
 
     m_app->takeNewLog();
     m_app->form().Button4Click();
-    QCOMPARE(m_app->takeNewLog().last(), red(u"传输超时!"_qs));
+    QCOMPARE(m_app->takeNewLog().last(), red(u"传输超时!"_s));
 
     click(m_bench->stallCheck);
     QVERIFY(!m_app->adapter().transfersStalled());
     m_app->form().Button4Click();
-    QCOMPARE(m_app->takeNewLog().last(), blue(u"成功读入16字节!"_qs));
+    QCOMPARE(m_app->takeNewLog().last(), blue(u"成功读入16字节!"_s));
 }
 
 QTEST_MAIN(SimulatorWindowTest)

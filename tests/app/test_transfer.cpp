@@ -16,6 +16,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr std::uint8_t kRegisterSlave = 0x90;
@@ -115,24 +117,24 @@ private slots:
         QTest::addColumn<bool>("reachesBus");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("lines");
-        const QString started = u"B 正在执行写..."_qs;
-        QTest::newRow("completes") << Fault{} << true << true << QStringList{started, u"B 写成功! 重试次数0 写字节3"_qs};
-        QTest::newRow("adapter not open") << Fault{false} << false << false << QStringList{u"R 设备未打开!"_qs};
+        const QString started = u"B 正在执行写..."_s;
+        QTest::newRow("completes") << Fault{} << true << true << QStringList{started, u"B 写成功! 重试次数0 写字节3"_s};
+        QTest::newRow("adapter not open") << Fault{false} << false << false << QStringList{u"R 设备未打开!"_s};
         QTest::newRow("request refused")
             << Fault{true, [](sim::SimAdapter& a) { a.failReport(kWriteRequestReport, 1); }} << false << false
-            << QStringList{u"R 设备端口"_qs};
+            << QStringList{u"R 设备端口"_s};
         QTest::newRow("status request fails")
             << Fault{true, [](sim::SimAdapter& a) { a.failReport(kStatusRequestReport, 1); }} << true << false
-            << QStringList{started, u"R 设备端口"_qs};
+            << QStringList{started, u"R 设备端口"_s};
         QTest::newRow("status answer lost")
             << Fault{true, [](sim::SimAdapter& a) { a.dropAnswers(kStatusResponseReport, 1); }} << true << false
-            << QStringList{started, u"R 无法读到状态: 读超时"_qs};
+            << QStringList{started, u"R 无法读到状态: 读超时"_s};
         QTest::newRow("error state")
             << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorWriteIncomplete, false); }} << true
-            << false << QStringList{started, u"R 写失败! 重试次数0错 - 写中断"_qs};
+            << false << QStringList{started, u"R 写失败! 重试次数0错 - 写中断"_s};
         QTest::newRow("never leaves busy")
             << Fault{true, [](sim::SimAdapter& a) { a.stallTransfers(true); }} << true << false
-            << QStringList{started, u"R 传输超时!"_qs};
+            << QStringList{started, u"R 传输超时!"_s};
     }
     void write() {
         QFETCH(Fault, fault);
@@ -161,38 +163,38 @@ private slots:
         QTest::addColumn<bool>("reachesBus");
         QTest::addColumn<bool>("result");
         QTest::addColumn<QStringList>("lines");
-        const QString started = u"B 正在执行读..."_qs;
+        const QString started = u"B 正在执行读..."_s;
         QTest::newRow("one response")
             << Fault{} << 16 << true << true
-            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"B 读取16字节"_qs};
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_s, u"B 读取16字节"_s};
         QTest::newRow("collected in pieces")
             << Fault{} << 150 << true << true
-            << QStringList{started, u"B 读完成! 重试次数0 读字节150"_qs, u"B 读取61字节"_qs, u"B 读取61字节"_qs,
-                           u"B 读取28字节"_qs};
-        QTest::newRow("adapter not open") << Fault{false} << 16 << false << false << QStringList{u"R 设备未打开!"_qs};
+            << QStringList{started, u"B 读完成! 重试次数0 读字节150"_s, u"B 读取61字节"_s, u"B 读取61字节"_s,
+                           u"B 读取28字节"_s};
+        QTest::newRow("adapter not open") << Fault{false} << 16 << false << false << QStringList{u"R 设备未打开!"_s};
         QTest::newRow("request refused")
             << Fault{true, [](sim::SimAdapter& a) { a.failReport(kAddressReadRequestReport, 1); }} << 16 << false
-            << false << QStringList{u"R 设备端口"_qs};
+            << false << QStringList{u"R 设备端口"_s};
         QTest::newRow("status request fails")
             << Fault{true, [](sim::SimAdapter& a) { a.failReport(kStatusRequestReport, 1); }} << 16 << true << false
-            << QStringList{started, u"R 设备端口"_qs};
+            << QStringList{started, u"R 设备端口"_s};
         QTest::newRow("error state, data still delivered")
             << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorReadIncomplete, true); }} << 16
             << true << true
-            << QStringList{started, u"R 读失败! 重试次数0 读字节16错 - 读中断"_qs, u"B 读取16字节"_qs};
+            << QStringList{started, u"R 读失败! 重试次数0 读字节16错 - 读中断"_s, u"B 读取16字节"_s};
         QTest::newRow("error state, nothing delivered")
             << Fault{true, [](sim::SimAdapter& a) { a.forceTransferError(kErrorArbitrationLost, false); }} << 16
             << true << false
-            << QStringList{started, u"R 读失败! 重试次数0 读字节0错 - 仲裁丢失"_qs, u"R 无法取得数据! 读超时"_qs};
+            << QStringList{started, u"R 读失败! 重试次数0 读字节0错 - 仲裁丢失"_s, u"R 无法取得数据! 读超时"_s};
         QTest::newRow("forced response refused")
             << Fault{true, [](sim::SimAdapter& a) { a.failReport(kForceReadReport, 1); }} << 16 << true << false
-            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"R 设备端口"_qs};
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_s, u"R 设备端口"_s};
         QTest::newRow("never leaves busy")
             << Fault{true, [](sim::SimAdapter& a) { a.stallTransfers(true); }} << 16 << true << false
-            << QStringList{started, u"R 传输超时!"_qs};
+            << QStringList{started, u"R 传输超时!"_s};
         QTest::newRow("responses stop carrying data")
             << Fault{true, nullptr, true} << 16 << true << false
-            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_qs, u"R 传输超时!"_qs};
+            << QStringList{started, u"B 读完成! 重试次数0 读字节16"_s, u"R 传输超时!"_s};
     }
     void read() {
         QFETCH(Fault, fault);
@@ -262,7 +264,7 @@ private slots:
         elapsed.start();
         QVERIFY(!form.TransferRead(kRegisterSlave, destination, 16, 1, target));
         const qint64 tookMs = elapsed.elapsed();
-        QCOMPARE(Describe(app.takeNewLog()), (QStringList{u"B 正在执行读..."_qs, u"R 传输超时!"_qs}));
+        QCOMPARE(Describe(app.takeNewLog()), (QStringList{u"B 正在执行读..."_s, u"R 传输超时!"_s}));
         // Below the bound of even the bridge's largest time-out (1000 ms + margin), with room for a slow machine.
         QVERIFY2(tookMs >= 500 && tookMs < 1400, qPrintable(QString::number(tookMs)));
     }
@@ -277,7 +279,7 @@ private slots:
         const QList<LogLine> lines = app.takeNewLog();
         QCOMPARE(lines.size(), 2);
         QCOMPARE(lines[1].color, clRed);
-        QVERIFY2(lines[1].text.startsWith(u"写失败! 重试次数"_qs) && lines[1].text.endsWith(u"设备忙 - 地址未确认"_qs),
+        QVERIFY2(lines[1].text.startsWith(u"写失败! 重试次数"_s) && lines[1].text.endsWith(u"设备忙 - 地址未确认"_s),
                  qPrintable(lines[1].text));
     }
 };

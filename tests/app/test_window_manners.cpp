@@ -11,6 +11,8 @@
 #include "sim/SimBackend.h"
 #include "support/AppFixture.h"
 
+using namespace Qt::StringLiterals;
+
 class WindowMannersTest : public QObject {
     Q_OBJECT
 
@@ -36,9 +38,9 @@ void WindowMannersTest::toolTipsNameTheKeys() {
     AppFixture app;
     TMainForm& form = app.form();
     const std::pair<QPushButton*, QString> expected[] = {
-        {form.Button7, u"连接/断开 (F2)"_qs},          {form.Button4, u"执行读出 (F5)"_qs},
-        {form.Button5, u"执行写入 (F6)"_qs},           {form.Button13, u"清除接收缓存 (F8)"_qs},
-        {form.Button17, u"清除发送缓存 (Shift+F8)"_qs},
+        {form.Button7, u"连接/断开 (F2)"_s},          {form.Button4, u"执行读出 (F5)"_s},
+        {form.Button5, u"执行写入 (F6)"_s},           {form.Button13, u"清除接收缓存 (F8)"_s},
+        {form.Button17, u"清除发送缓存 (Shift+F8)"_s},
     };
     for (const auto& [button, toolTip] : expected)
         QCOMPARE(button->toolTip(), toolTip);
@@ -56,10 +58,10 @@ void WindowMannersTest::keysPressTheirButtons() {
     QTest::keyClick(&form, Qt::Key_F2);
     app.processPostedEvents();
     QVERIFY(form.connected);
-    QCOMPARE(app.takeNewLog().first().text, u"设备打开成功!"_qs);
+    QCOMPARE(app.takeNewLog().first().text, u"设备打开成功!"_s);
 
     QTest::keyClick(&form, Qt::Key_F5);
-    QCOMPARE(app.takeNewLog().last().text, u"成功读入16字节!"_qs);
+    QCOMPARE(app.takeNewLog().last().text, u"成功读入16字节!"_s);
     QCOMPARE(form.MyMemo2->GetBufSize(), 16ul);
 
     const std::uint8_t bytes[] = {0x11, 0x22};
@@ -77,7 +79,7 @@ void WindowMannersTest::keysPressTheirButtons() {
 
     QTest::keyClick(&form, Qt::Key_F2);
     QVERIFY(!form.connected);
-    QCOMPARE(app.takeNewLog().last().text, u"设备已断开!"_qs);
+    QCOMPARE(app.takeNewLog().last().text, u"设备已断开!"_s);
 }
 
 QTEST_MAIN(WindowMannersTest)

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 struct Run {
@@ -443,7 +445,7 @@ private slots:
         // The window's lines, each after its date and time stamp.
         const QStringList lines = QString::fromUtf8(readFile(dir.filePath("run.log"))).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 4);
-        const QStringList texts{u"正在执行读..."_qs, u"读取2字节"_qs, u"读完成! 重试次数0 读字节2"_qs, u"成功读入2字节!"_qs};
+        const QStringList texts{u"正在执行读..."_s, u"读取2字节"_s, u"读完成! 重试次数0 读字节2"_s, u"成功读入2字节!"_s};
         for (int i = 0; i < 4; ++i) {
             QVERIFY2(lines[i].endsWith("  " + texts[i]), qPrintable(lines[i]));
             QVERIFY(lines[i].front().isDigit());

@@ -18,6 +18,8 @@
 #include "sim/SimBackend.h"
 #include "support/CoreBench.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 using coretest::Bytes;
@@ -90,14 +92,14 @@ private slots:
     void logSequences() {
         Bench bench;
         core::TransferEngine engine(bench.session, bench.reporter());
-        const QString written = u"B 正在执行写..."_qs;
-        const QString reading = u"B 正在执行读..."_qs;
+        const QString written = u"B 正在执行写..."_s;
+        const QString reading = u"B 正在执行读..."_s;
 
         // 24C04, 20 bytes from 0xF8: 8 bytes to the end of the page, then 12 in the next block.
         const Bytes data = Noise(20);
         QCOMPARE(core::EepromWrite(engine, 0xA0, k24C04, 0xF8, data.data(), 20), core::Outcome::Completed);
-        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节9"_qs, written,
-                                               u"B 写成功! 重试次数0 写字节13"_qs, u"B 成功写入20字节!"_qs}));
+        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节9"_s, written,
+                                               u"B 写成功! 重试次数0 写字节13"_s, u"B 成功写入20字节!"_s}));
         QVERIFY(std::equal(data.begin(), data.end(), bench.small->memory().begin() + 0xF8));
 
         // 24C256, 1300 bytes from 0: requests of 512, 512 and 276 bytes, collected 61 bytes at a time.
@@ -105,10 +107,10 @@ private slots:
         std::copy(data.begin(), data.end(), bench.large->memory().begin() + 1000);
         Bytes destination(1300);
         QCOMPARE(core::EepromRead(engine, 0xA8, k24C256, 0, destination.data(), 1300), core::Outcome::Completed);
-        const QStringList full = QStringList{reading, u"B 读完成! 重试次数0 读字节512"_qs} +
-                                 Repeat({u"B 读取61字节"_qs}, 8) + QStringList{u"B 读取24字节"_qs};
-        const QStringList last = QStringList{reading, u"B 读完成! 重试次数0 读字节276"_qs} +
-                                 Repeat({u"B 读取61字节"_qs}, 4) + QStringList{u"B 读取32字节"_qs};
+        const QStringList full = QStringList{reading, u"B 读完成! 重试次数0 读字节512"_s} +
+                                 Repeat({u"B 读取61字节"_s}, 8) + QStringList{u"B 读取24字节"_s};
+        const QStringList last = QStringList{reading, u"B 读完成! 重试次数0 读字节276"_s} +
+                                 Repeat({u"B 读取61字节"_s}, 4) + QStringList{u"B 读取32字节"_s};
         QCOMPARE(bench.log.lines, full + full + last);
         QVERIFY(std::equal(destination.begin(), destination.end(), bench.large->memory().begin()));
 
@@ -119,8 +121,8 @@ private slots:
         const Bytes parameter{0x00};
         QCOMPARE(core::GenericWrite(engine, 0x90, parameter, block.data(), 100, 8, sent), core::Outcome::Completed);
         QCOMPARE(sent, 100u);
-        const QStringList chunks = Repeat({written, u"B 写成功! 重试次数0 写字节9"_qs}, 12) +
-                                   QStringList{written, u"B 写成功! 重试次数0 写字节5"_qs, u"B 成功写入100字节!"_qs};
+        const QStringList chunks = Repeat({written, u"B 写成功! 重试次数0 写字节9"_s}, 12) +
+                                   QStringList{written, u"B 写成功! 重试次数0 写字节5"_s, u"B 成功写入100字节!"_s};
         QCOMPARE(bench.log.lines, chunks);
 
         // Generic read of 16 bytes from register 0x20: one request, no summary (the caller stores, then logs).
@@ -128,14 +130,14 @@ private slots:
         Bytes registers(16);
         const Bytes registerAddress{0x20};
         QCOMPARE(core::GenericRead(engine, 0x90, registerAddress, registers.data(), 16), core::Outcome::Completed);
-        QCOMPARE(bench.log.lines, (QStringList{reading, u"B 读完成! 重试次数0 读字节16"_qs, u"B 读取16字节"_qs}));
+        QCOMPARE(bench.log.lines, (QStringList{reading, u"B 读完成! 重试次数0 读字节16"_s, u"B 读取16字节"_s}));
         QVERIFY(std::equal(registers.begin(), registers.end(), bench.registers->registers().begin() + 0x20));
 
         // The parameter bytes alone: one frame, no summary.
         bench.log.lines.clear();
         const Bytes pointer{0x00, 0x10};
         QCOMPARE(core::GenericWrite(engine, 0x90, pointer, nullptr, 0, 0, sent), core::Outcome::Completed);
-        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节2"_qs}));
+        QCOMPARE(bench.log.lines, (QStringList{written, u"B 写成功! 重试次数0 写字节2"_s}));
     }
 
     // Progress starts at 0 of the total, grows with every request and ends at the total.
@@ -179,13 +181,13 @@ private slots:
         QTest::addColumn<int>("busRequests");
         QTest::addColumn<QString>("lastLine");
         QTest::newRow("write, before the fourth request")
-            << true << u"写成功!"_qs << 3 << 3 << u"R 操作已取消! 已完成96字节, 共256字节"_qs;
+            << true << u"写成功!"_s << 3 << 3 << u"R 操作已取消! 已完成96字节, 共256字节"_s;
         QTest::newRow("write, at a poll of the fourth request")
-            << true << u"正在执行写..."_qs << 4 << 4 << u"R 操作已取消! 已完成96字节, 共256字节"_qs;
+            << true << u"正在执行写..."_s << 4 << 4 << u"R 操作已取消! 已完成96字节, 共256字节"_s;
         QTest::newRow("read, before the second request")
-            << false << u"读取24字节"_qs << 1 << 1 << u"R 操作已取消! 已完成512字节, 共1024字节"_qs;
+            << false << u"读取24字节"_s << 1 << 1 << u"R 操作已取消! 已完成512字节, 共1024字节"_s;
         QTest::newRow("read, at a poll of the second request")
-            << false << u"正在执行读..."_qs << 2 << 2 << u"R 操作已取消! 已完成512字节, 共1024字节"_qs;
+            << false << u"正在执行读..."_s << 2 << 2 << u"R 操作已取消! 已完成512字节, 共1024字节"_s;
     }
     void cancel() {
         QFETCH(bool, write);
@@ -202,8 +204,8 @@ private slots:
                   : core::EepromRead(engine, 0xA8, k24C256, 0, bytes.data(), 1024);
         QCOMPARE(outcome, core::Outcome::Cancelled);
         QCOMPARE(bench.log.lines.last(), lastLine);
-        QCOMPARE(bench.log.lines.filter(u"操作已取消"_qs).size(), 1);
-        QVERIFY(bench.log.lines.filter(u"成功写入"_qs).isEmpty());
+        QCOMPARE(bench.log.lines.filter(u"操作已取消"_s).size(), 1);
+        QVERIFY(bench.log.lines.filter(u"成功写入"_s).isEmpty());
         QCOMPARE(int(bench.adapter->busLog().size()), busRequests);
         // Cancelled before its request, the fourth page never reached the part.
         if (write && busRequests == 3) QCOMPARE(bench.large->memory()[96], std::uint8_t(0xFF));
@@ -217,18 +219,18 @@ private slots:
         core::TransferEngine engine(bench.session, bench.reporter());
         auto seen = std::make_shared<int>(0);
         bench.log.hook = [&bench, seen](const QString& line) {
-            if (line.startsWith(u"正在执行写..."_qs) && ++*seen == 2) bench.backend->unplug(*bench.adapter);
+            if (line.startsWith(u"正在执行写..."_s) && ++*seen == 2) bench.backend->unplug(*bench.adapter);
         };
         const Bytes data = Noise(256);
         QCOMPARE(core::EepromWrite(engine, 0xA8, k24C256, 0, data.data(), 256), core::Outcome::Failed);
-        QCOMPARE(bench.log.lines.mid(2), (QStringList{u"B 正在执行写..."_qs, u"R 设备端口"_qs}));
+        QCOMPARE(bench.log.lines.mid(2), (QStringList{u"B 正在执行写..."_s, u"R 设备端口"_s}));
         QCOMPARE(bench.adapter->busLog().size(), std::size_t(2));
 
         // Whatever comes next fails at its first call, with the same line.
         bench.log.lines.clear();
         Bytes destination(16);
         QCOMPARE(core::GenericRead(engine, 0x90, Bytes{0x00}, destination.data(), 16), core::Outcome::Failed);
-        QCOMPARE(bench.log.lines, (QStringList{u"R 设备端口"_qs}));
+        QCOMPARE(bench.log.lines, (QStringList{u"R 设备端口"_s}));
     }
 
     // How long the engine waits for a transfer the bridge keeps in progress: the time-out the bridge runs
@@ -277,7 +279,7 @@ private slots:
         elapsed.start();
         QCOMPARE(core::GenericRead(engine, 0x90, Bytes{0x00}, destination.data(), 16), core::Outcome::Failed);
         const qint64 tookMs = elapsed.elapsed();
-        QCOMPARE(bench.log.lines, (QStringList{u"B 正在执行读..."_qs, u"R 传输超时!"_qs}));
+        QCOMPARE(bench.log.lines, (QStringList{u"B 正在执行读..."_s, u"R 传输超时!"_s}));
         // At least the bound; at most the bound and one poll, with room for a loaded machine.
         QVERIFY2(tookMs >= boundMs && tookMs < boundMs + 1000, qPrintable(QString::number(tookMs)));
     }

@@ -14,6 +14,8 @@
 
 #include "platform/QtTranslations.h"
 
+using namespace Qt::StringLiterals;
+
 class TestQtTranslations : public QObject {
     Q_OBJECT
 
@@ -37,19 +39,19 @@ void TestQtTranslations::fileDialogSpeaksChinese()
     QStringList labels;
     for (const QLabel* label : dialog.findChildren<QLabel*>())
         labels << label->text();
-    QVERIFY2(labels.contains(u"查找范围："_qs), qPrintable(labels.join(u'|')));  // "Look in:"
-    QVERIFY2(labels.contains(u"文件名称(&N)："_qs), qPrintable(labels.join(u'|')));  // "File &name:"
+    QVERIFY2(labels.contains(u"查找范围："_s), qPrintable(labels.join(u'|')));  // "Look in:"
+    QVERIFY2(labels.contains(u"文件名称(&N)："_s), qPrintable(labels.join(u'|')));  // "File &name:"
     // The file list's type column, named by the default locale.
-    QCOMPARE(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), u"文件夹"_qs);
+    QCOMPARE(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), u"文件夹"_s);
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons);
-    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"取消"_qs);
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
 }
 
 void TestQtTranslations::messageBoxButtonsSpeakChinese()
 {
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Ok);
-    QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_qs);
+    QCOMPARE(box.button(QMessageBox::Ok)->text(), u"确定"_s);
 }
 
 void TestQtTranslations::lineEditContextMenuSpeaksChinese()
@@ -60,8 +62,8 @@ void TestQtTranslations::lineEditContextMenuSpeaksChinese()
     for (const QAction* action : menu->actions())
         if (!action->isSeparator())
             texts << action->text().section(u'\t', 0, 0);
-    QVERIFY2(texts.contains(u"复制(&C)"_qs), qPrintable(texts.join(u'|')));
-    QVERIFY2(texts.contains(u"全选"_qs), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.contains(u"复制(&C)"_s), qPrintable(texts.join(u'|')));
+    QVERIFY2(texts.contains(u"全选"_s), qPrintable(texts.join(u'|')));
 }
 
 QTEST_MAIN(TestQtTranslations)

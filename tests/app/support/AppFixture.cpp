@@ -14,6 +14,8 @@
 #include "platform/sim/SimNotices.h"
 #include "sim/SimBackend.h"
 
+using namespace Qt::StringLiterals;
+
 struct AppFixture::State {
     std::shared_ptr<sim::SimBackend> backend;
     sim::SimAdapter* adapter = nullptr;
@@ -127,13 +129,13 @@ QList<QWidget*> AppFixture::connectionControls() {
 }
 
 QStringList AppFixture::defaultStatusPanels(bool connected) {
-    return {connected ? u"设备已连接  |"_qs : u"设备未连接"_qs,
-            u"设备地址:0xA0"_qs,
-            u"频率:100KHz"_qs,
-            u"读超时:0ms"_qs,
-            u"写超时:0ms"_qs,
-            u"重试次数:0"_qs,
-            u"SCL Low Timeout: 禁止"_qs};
+    return {connected ? u"设备已连接  |"_s : u"设备未连接"_s,
+            u"设备地址:0xA0"_s,
+            u"频率:100KHz"_s,
+            u"读超时:0ms"_s,
+            u"写超时:0ms"_s,
+            u"重试次数:0"_s,
+            u"SCL Low Timeout: 禁止"_s};
 }
 
 bool AppFixture::splitLogLine(const QString& line, QString& prefix, QString& message) {

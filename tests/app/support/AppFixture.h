@@ -3,7 +3,7 @@
 //   AppFixture app;                       // one adapter "MX0001": a 24C04 at 0xA0, a register device at 0x90
 //   QVERIFY(app.connect());               // presses the connect button; true when the window is connected
 //   app.form().Button4Click();
-//   QCOMPARE(app.takeNewLog().last().text, u"成功读入16字节!"_qs);
+//   QCOMPARE(app.takeNewLog().last().text, u"成功读入16字节!"_s);
 //
 // Each fixture makes a fresh simulated backend (no USB frame timing, so tests run fast) and makes it the
 // library's backend and the source of device notices; creates the window and runs its start-up as the

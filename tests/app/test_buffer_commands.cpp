@@ -76,6 +76,7 @@ private slots:
     void savedFileLoadsBack_data();
     void savedFileLoadsBack();
     void unwritablePlaceLogsAndKeepsExisting();
+    void failedSaveOverAFileLogsAndKeepsIt_data();
     void failedSaveOverAFileLogsAndKeepsIt();
     void cancelledDialogsChangeNothing();
     void countersFollowTheBuffers();
@@ -264,10 +265,21 @@ void BufferCommandsTest::unwritablePlaceLogsAndKeepsExisting()
     QCOMPARE(bytesOf(*form.MyMemo2), sampleBytes(10));
 }
 
-// The write fails part-way (the file may not grow past 4 KiB, as on a full disk, for root too): the old file
-// is kept, since the save went to a new file beside it.
+// The write fails part-way (the file may not grow past a limit, as on a full disk, for root too): the old
+// file is kept, since the save went to a new file beside it; on either side of a write buffer's 16 KiB.
+void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt_data()
+{
+    QTest::addColumn<int>("bufferBytes");
+    QTest::addColumn<int>("freeBytes");
+    QTest::newRow("512 bytes, 256 free") << 512 << 256;
+    QTest::newRow("20 KiB, 8 KiB free") << 20 * 1024 << 8 * 1024;
+    QTest::newRow("64 KiB, 4 KiB free") << 64 * 1024 << 4096;
+}
+
 void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt()
 {
+    QFETCH(int, bufferBytes);
+    QFETCH(int, freeBytes);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("data.bin"));
@@ -275,11 +287,11 @@ void BufferCommandsTest::failedSaveOverAFileLogsAndKeepsIt()
 
     AppFixture app;
     TMainForm& form = app.form();
-    setBytes(*form.MyMemo2, sampleBytes(64 * 1024));
+    setBytes(*form.MyMemo2, sampleBytes(bufferBytes));
     app.takeNewLog();
     app.answerNextFileDialog(path);
     {
-        memotest::FileSizeLimit limit(4096);
+        memotest::FileSizeLimit limit(static_cast<rlim_t>(freeBytes));
         QVERIFY(limit.isSet());
         form.Button14Click();
     }

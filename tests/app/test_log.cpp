@@ -15,6 +15,7 @@
 
 #include "platform/CodePage.h"
 #include "support/AppFixture.h"
+#include "tests/components/support/FileSizeLimit.h"
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +66,8 @@ private slots:
     void exportInTheCodePage();
     void cancelledExportWritesNothing();
     void exportThatCannotBeWrittenIsLogged();
+    void exportOntoAFullDiskKeepsTheOldFile_data();
+    void exportOntoAFullDiskKeepsTheOldFile();
 };
 
 void LogTest::lineIsDateTimeAndText() {
@@ -239,6 +242,40 @@ void LogTest::exportThatCannotBeWrittenIsLogged() {
     app.form().Save2Click();
     QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_s + target, clRed}}));
     QVERIFY(!QFile::exists(target));
+}
+
+// The disk fills part-way (the file may not grow past a limit, for root too), for a log within a write
+// buffer's 16 KiB and one past it: the red line, and the old file as it was.
+void LogTest::exportOntoAFullDiskKeepsTheOldFile_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("freeBytes");
+    QTest::newRow("a short log") << 10 << 256;
+    QTest::newRow("a log past 16 KiB") << 400 << 8 * 1024;
+}
+
+void LogTest::exportOntoAFullDiskKeepsTheOldFile() {
+    QFETCH(int, lines);
+    QFETCH(int, freeBytes);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("log.txt");
+    {
+        QFile existing(target);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    AppFixture app;
+    for (int i = 0; i < lines; ++i)
+        app.form().AddLog(u"读出数据: 00 01 02 03 04 05 06 07"_s, clBlue);
+    app.takeNewLog();
+    app.answerNextFileDialog(target);
+    {
+        memotest::FileSizeLimit limit(static_cast<rlim_t>(freeBytes));
+        QVERIFY(limit.isSet());
+        app.form().Save2Click();
+    }
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{u"导出信息失败: "_s + target, clRed}}));
+    QCOMPARE(fileBytes(target), QByteArray("kept"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("log.txt")});
 }
 
 QTEST_MAIN(LogTest)

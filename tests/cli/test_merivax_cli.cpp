@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/components/support/FileSizeLimit.h"
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -312,6 +314,34 @@ private slots:
         QCOMPARE(replace.err, QString());
         QCOMPARE(replace.exitCode, 0);
         QCOMPARE(readFile(given).size(), 256);
+    }
+
+    void outputOntoAFullDiskKeepsTheOldFile_data() {
+        QTest::addColumn<QStringList>("read");
+        QTest::addColumn<int>("freeBytes");
+        // On either side of a write buffer's 16 KiB.
+        QTest::newRow("512 bytes, 256 free") << QStringList{"--sim-device", "24C04@0xA0", "eeprom", "read", "--type", "24C04"} << 256;
+        QTest::newRow("20 KiB, 8 KiB free") << QStringList{"--sim-device", "24C256@0xA0", "eeprom", "read", "--type", "24C256",
+                                                           "--count", "20480"} << 8 * 1024;
+    }
+    void outputOntoAFullDiskKeepsTheOldFile() {
+        // The tool's files may not grow past the limit (inherited from this process), as on a full disk, for
+        // root too; the old file stays as it was, and the run fails.
+        QFETCH(QStringList, read);
+        QFETCH(int, freeBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("part.bin");
+        writeFile(path, "keep");
+        Run run;
+        {
+            memotest::FileSizeLimit limit(static_cast<rlim_t>(freeBytes));
+            QVERIFY(limit.isSet());
+            run = runCli(QStringList{"--sim", "--quiet"} + read + QStringList{"-o", path}, dir.path());
+        }
+        QCOMPARE(run.err, "merivax-cli: " + path + ": cannot be written (File too large)\n");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(readFile(path), QByteArray("keep"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"part.bin"});
     }
 
     void outputThroughALinkWritesItsTarget_data() {

@@ -1,9 +1,16 @@
 // Saving a whole file: regular files replaced atomically, links followed, FIFOs and devices written in
-// place and never replaced, folders refused, and a file written in place where its folder takes no new file.
+// place and never replaced, open descriptors written as they are, folders refused, and a file written in
+// place where its folder takes no new file. A write that fails (a full disk, on either side of a write
+// buffer's size) keeps the old file; a file replaced keeps its permission bits and owner.
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/FileSave.h"
 #include "support/SpecialFiles.h"
@@ -36,6 +43,41 @@ QStringList everyName(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
+struct stat statOf(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_ino = 0;
+    return info;
+}
+
+mode_t modeOf(const QString& path) { return statOf(path).st_mode & 07777; }
+
+bool setMode(const QString& path, mode_t mode) { return ::chmod(QFile::encodeName(path).constData(), mode) == 0; }
+
+// The user's umask, read without changing it for good.
+mode_t currentUmask() {
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Both ends of a pipe or a socket pair, closed when done.
+struct DescriptorPair {
+    int ends[2] = {-1, -1};
+    ~DescriptorPair() {
+        for (const int fd : ends)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    QByteArray readAvailable() const {
+        QByteArray got;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+            got.append(buffer, n);
+        return got;
+    }
+};
+
 }  // namespace
 
 class TestFileSave : public QObject {
@@ -48,11 +90,18 @@ private slots:
     void writesFifosAndDevicesInPlace();
     void refusesWhatCannotBeWritten_data();
     void refusesWhatCannotBeWritten();
+    void writesIntoOpenDescriptors_data();
+    void writesIntoOpenDescriptors();
+    void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void keepsTheModeAndOwner_data();
+    void keepsTheModeAndOwner();
+    void keepsModesAsTheUser();
     void writesInPlaceWhereTheFolderRefuses();
 
 private:
     static void savesAsTheUser(const QString& folder);
+    static void savesModesAsTheUser(const QString& folder);
 };
 
 void TestFileSave::replacesRegularFiles_data() {
@@ -200,20 +249,188 @@ void TestFileSave::refusesWhatCannotBeWritten() {
     QCOMPARE(readFile(dir.filePath("plain")), QByteArray("keep"));
 }
 
+// /dev/stdout and its kin: a link that /proc shows for an open descriptor leads to no name, and what is
+// behind it is written as it is, never replaced by a new file.
+void TestFileSave::writesIntoOpenDescriptors_data() {
+    QTest::addColumn<QString>("kind");  // "pipe", "socket" or "file" (opened for appending)
+    QTest::addColumn<QString>("name");  // %1 is the descriptor's number, %2 the test's folder
+
+    QTest::newRow("a pipe as /dev/fd/N") << "pipe" << "/dev/fd/%1";
+    QTest::newRow("a pipe as /proc/self/fd/N") << "pipe" << "/proc/self/fd/%1";
+    QTest::newRow("a link to /dev/fd/N, as /dev/stdout is") << "pipe" << "%2/out.bin";
+    QTest::newRow("a socket as /dev/fd/N") << "socket" << "/dev/fd/%1";
+    QTest::newRow("a file opened for appending") << "file" << "/dev/fd/%1";
+}
+
+void TestFileSave::writesIntoOpenDescriptors() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    DescriptorPair pair;
+    const QString file = dir.filePath("appended.bin");
+    if (kind == QLatin1String("pipe")) {
+        QCOMPARE(::pipe2(pair.ends, O_CLOEXEC | O_NONBLOCK), 0);
+    } else if (kind == QLatin1String("socket")) {
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair.ends), 0);
+    } else {
+        QVERIFY(writeFile(file, "before;"));
+        pair.ends[1] = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        QVERIFY(pair.ends[1] >= 0);
+    }
+    const QString path = QString(name).replace(QLatin1String("%1"), QString::number(pair.ends[1])).replace(QLatin1String("%2"), dir.path());
+    if (path.startsWith(dir.path()))
+        QVERIFY(link(QStringLiteral("/dev/fd/%1").arg(pair.ends[1]), path));
+    const ino_t fileBefore = statOf(file).st_ino;
+
+    const QByteArray content = sample(3000);  // within a pipe's buffer: the test reads after the save
+    QVERIFY(platform::SaveFileContent(path, content));
+
+    if (kind == QLatin1String("file")) {
+        QCOMPARE(readFile(file), QByteArray("before;") + content);
+        QCOMPARE(statOf(file).st_ino, fileBefore);
+    } else {
+        QCOMPARE(pair.readAvailable(), content);
+    }
+    QStringList expected;
+    if (kind == QLatin1String("file"))
+        expected.append(QStringLiteral("appended.bin"));
+    if (path.startsWith(dir.path()))
+        expected.append(QStringLiteral("out.bin"));
+    QCOMPARE(everyName(dir.path()), expected);
+}
+
+// A disk that fills part-way, for root too: whatever the size against a write buffer's (16 KiB), the save
+// fails and the old file keeps its content and mode, with nothing left beside it.
+void TestFileSave::failedWriteKeepsTheOldFile_data() {
+    QTest::addColumn<int>("contentBytes");
+    QTest::addColumn<int>("freeBytes");
+    QTest::addColumn<bool>("overAFile");  // or onto a name not there yet
+
+    QTest::newRow("512 bytes, 256 free") << 512 << 256 << true;
+    QTest::newRow("512 bytes, none free") << 512 << 0 << true;
+    QTest::newRow("16 KiB, 8 KiB free") << 16 * 1024 << 8 * 1024 << true;
+    QTest::newRow("20 KiB, 8 KiB free") << 20 * 1024 << 8 * 1024 << true;
+    QTest::newRow("20 KiB, 16 KiB free") << 20 * 1024 << 16 * 1024 << true;
+    QTest::newRow("256 KiB, 4 KiB free") << 256 * 1024 << 4096 << true;
+    QTest::newRow("512 bytes onto a new name") << 512 << 256 << false;
+    QTest::newRow("20 KiB onto a new name") << 20 * 1024 << 8 * 1024 << false;
+}
+
 void TestFileSave::failedWriteKeepsTheOldFile() {
+    QFETCH(int, contentBytes);
+    QFETCH(int, freeBytes);
+    QFETCH(bool, overAFile);
+
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("data.bin");
-    QVERIFY(writeFile(path, "keep"));
+    if (overAFile) {
+        QVERIFY(writeFile(path, "keep"));
+        QVERIFY(setMode(path, 0640));
+    }
     bool saved = true;
     {
-        memotest::FileSizeLimit limit(4096);  // the disk is full after 4 KiB, for root too
+        memotest::FileSizeLimit limit(static_cast<rlim_t>(freeBytes));
         QVERIFY(limit.isSet());
-        saved = platform::SaveFileContent(path, sample(256 * 1024));
+        saved = platform::SaveFileContent(path, sample(contentBytes));
     }
     QVERIFY(!saved);
-    QCOMPARE(readFile(path), QByteArray("keep"));
+    if (overAFile) {
+        QCOMPARE(readFile(path), QByteArray("keep"));
+        QCOMPARE(modeOf(path), mode_t(0640));
+        QCOMPARE(everyName(dir.path()), QStringList{QStringLiteral("data.bin")});
+    } else {
+        QCOMPARE(everyName(dir.path()), QStringList());
+    }
+}
+
+void TestFileSave::keepsTheModeAndOwner_data() {
+    QTest::addColumn<int>("mode");         // the old file's; -1: a new name
+    QTest::addColumn<bool>("toNobody");    // the old file is nobody's (root saves it)
+    QTest::addColumn<bool>("rootOnly");
+
+    QTest::newRow("0600") << 0600 << false << false;
+    QTest::newRow("0640") << 0640 << false << false;
+    QTest::newRow("0755") << 0755 << false << false;
+    QTest::newRow("0664") << 0664 << false << false;
+    QTest::newRow("a new name: 0666 less the umask") << -1 << false << false;
+    QTest::newRow("0444, saved by root") << 0444 << false << true;
+    QTest::newRow("0640 of nobody's, saved by root") << 0640 << true << true;
+}
+
+void TestFileSave::keepsTheModeAndOwner() {
+    QFETCH(int, mode);
+    QFETCH(bool, toNobody);
+    QFETCH(bool, rootOnly);
+    if (rootOnly && !testrun::runningAsRoot())
+        QSKIP("only root may write a read-only file or give a file to another user");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("data.bin");
+    if (mode >= 0) {
+        QVERIFY(writeFile(path, QByteArray(5000, 'x')));
+        QVERIFY(setMode(path, mode_t(mode)));
+        if (toNobody)
+            QVERIFY(testrun::handToNobody(path));
+    }
+    const struct stat before = statOf(path);
+
+    const QByteArray content = sample(3000);
+    QVERIFY(platform::SaveFileContent(path, content));
+
+    QCOMPARE(readFile(path), content);
+    const struct stat after = statOf(path);
+    QCOMPARE(after.st_mode & 07777, mode >= 0 ? mode_t(mode) : mode_t(0666 & ~currentUmask()));
+    if (mode >= 0) {
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
     QCOMPARE(everyName(dir.path()), QStringList{QStringLiteral("data.bin")});
+}
+
+// As the user who owns the folder and the files: a file of the user's keeps its mode, a read-only one is
+// refused and kept (though the folder would take a new file in its place).
+void TestFileSave::savesModesAsTheUser(const QString& folder) {
+    const QDir dir(folder);
+    QVERIFY(platform::SaveFileContent(dir.filePath("shared.bin"), "new"));
+    QVERIFY(platform::SaveFileContent(dir.filePath("private.bin"), "new"));
+    QVERIFY(!platform::SaveFileContent(dir.filePath("read-only.bin"), "new"));
+}
+
+void TestFileSave::keepsModesAsTheUser() {
+    if (testrun::isUnprivilegedChild()) {
+        savesModesAsTheUser(testrun::childFolder());
+        return;
+    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir folder(dir.path());
+    const QList<std::pair<const char*, mode_t>> files{{"shared.bin", 0664}, {"private.bin", 0600}, {"read-only.bin", 0444}};
+    for (const auto& [name, mode] : files) {
+        QVERIFY(writeFile(folder.filePath(name), "old"));
+        QVERIFY(setMode(folder.filePath(name), mode));
+    }
+    if (testrun::runningAsRoot()) {
+        for (const auto& [name, mode] : files)
+            QVERIFY(testrun::handToNobody(folder.filePath(name)));
+        QVERIFY(testrun::handToNobody(dir.path()));
+        QString output;
+        QVERIFY2(testrun::rerunAsNobody(dir.path(), output), qPrintable(output));
+    } else {
+        savesModesAsTheUser(dir.path());
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    for (const auto& [name, mode] : files)
+        QCOMPARE(modeOf(folder.filePath(name)), mode);
+    QCOMPARE(readFile(folder.filePath("shared.bin")), QByteArray("new"));
+    QCOMPARE(readFile(folder.filePath("private.bin")), QByteArray("new"));
+    QCOMPARE(readFile(folder.filePath("read-only.bin")), QByteArray("old"));
+    QCOMPARE(everyName(dir.path()), (QStringList{"private.bin", "read-only.bin", "shared.bin"}));
 }
 
 // In a folder that takes no new file: the user's own file, a file of someone else's (read-only to the user),

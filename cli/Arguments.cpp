@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kNumbers =
     "Addresses, start addresses, parameters and data are hex (0x optional); counts, speeds and times are decimal. "
-    "Slave addresses are in 8-bit form (0xA0 is the 7-bit 0x50).";
+    "Slave addresses are in 7-bit form, as i2cdetect shows them (0x50, whose 8-bit form is 0xA0).";
 
 void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_option("--adapter", a.adapter, "Adapter to use: its serial string or its index in `list` (default 0)")->type_name("SERIAL|INDEX");
@@ -22,7 +22,7 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
-                   "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0xA0=part.bin")
+                   "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0x50=part.bin")
         ->type_name("TYPE@ADDR[=IMAGE]");
     app.add_option("--sim-stuck-byte", a.simStuckBytes,
                    "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)")
@@ -50,13 +50,13 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77")->type_name("FIRST-LAST");
 
     CLI::App* read = app.add_subcommand("read", "Read COUNT (1 to 512) bytes from the slave ADDR");
-    read->add_option("ADDR", a.slave, "Slave address, 8-bit form")->type_name("ADDR")->required();
+    read->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
     read->add_option("COUNT", a.count, "Bytes to read")->type_name("COUNT")->required();
     read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16")->type_name("HEX");
     addFileOut(read, a);
 
     CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR, in frames of up to 61 bytes");
-    write->add_option("ADDR", a.slave, "Slave address, 8-bit form")->type_name("ADDR")->required();
+    write->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
     write->add_option("HEX", a.hexData, "Data bytes in hex")->type_name("HEX");
     write->add_option("--param", a.param, "Bytes put in front of every frame, up to 60")->type_name("HEX");
     write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)")->type_name("FILE");
@@ -65,7 +65,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     eeprom->require_subcommand(1);
     const auto addPart = [&a](CLI::App* command) {
         command->add_option("--type", a.type, "24C01 .. 24C4096")->type_name("TYPE")->required();
-        command->add_option("--addr", a.eepromAddress, "The part's slave address, 8-bit form (default 0xA0)")->type_name("ADDR");
+        command->add_option("--addr", a.eepromAddress, "The part's slave address, 7-bit form (default 0x50)")->type_name("ADDR");
         command->add_option("--start", a.start, "First memory address (default 0)")->type_name("HEX");
         command->add_option("--count", a.count, "Bytes (default: to the end of the part, or the file's size)")->type_name("N");
     };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "adapter/HidSmbus.h"
+#include "adapter/SlaveAddressText.h"
 #include "cli/DataFiles.h"
 #include "cli/ExitCodes.h"
 #include "cli/HexDump.h"
@@ -43,14 +44,14 @@ std::string busFailure(const std::string& what, core::Outcome outcome, const Cli
     const std::string& reason = log.lastError();
     std::string line = what + ": ";
     if (outcome == core::Outcome::Cancelled) line += "cancelled";
-    else if (reason.find("地址未确认") != std::string::npos) line += "slave " + hex(slave) + " did not acknowledge";
-    else line += "failed on slave " + hex(slave);
+    else if (reason.find("地址未确认") != std::string::npos) line += "slave " + adapter::SlaveAddressText(slave) + " did not acknowledge";
+    else line += "failed on slave " + adapter::SlaveAddressText(slave);
     if (!where.empty()) line += " " + where;
     if (!reason.empty()) line += " (" + reason + ")";
     return line;
 }
 
-std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + "@" + hex(job.slave); }
+std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + " at " + adapter::SlaveAddressText(job.slave); }
 
 // The part's slave address for a memory address (the block bits of the first request there).
 std::uint8_t slaveAt(const Job& job, std::uint32_t address) {
@@ -109,7 +110,7 @@ int runRead(const CommandContext& c, const core::TransferTiming& timing) {
     const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
     if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("read", outcome, log, job.slave, ""));
     log.AddLog(core::ReadSummaryLine(job.count), clBlue);
-    say(c, "read %u bytes from %s in %.3f s", job.count, hex(job.slave).c_str(), secondsSince(begun));
+    say(c, "read %u bytes from %s in %.3f s", job.count, adapter::SlaveAddressText(job.slave).c_str(), secondsSince(begun));
     return writeOutput(c, bytes, 0);
 }
 
@@ -126,7 +127,8 @@ int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
     if (outcome != core::Outcome::Completed)
         return fail(streams, kExitBusFailed,
                     busFailure("write", outcome, log, job.slave, job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
-    say(c, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(), hex(job.slave).c_str());
+    say(c, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(),
+        adapter::SlaveAddressText(job.slave).c_str());
     return kExitDone;
 }
 

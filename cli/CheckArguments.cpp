@@ -25,7 +25,7 @@ std::string lower(std::string text) {
     return text;
 }
 
-// Slave-address bits 1-3 that an EEPROM type takes for memory address bits.
+// Bits 1-3 of the 8-bit slave address (0-2 of the 7-bit one) that an EEPROM type takes for memory address bits.
 std::uint8_t blockBitsOfType(int type) {
     const int addressBits = 7 + type;
     const int addressBytes = type < 5 ? 1 : 2;
@@ -155,9 +155,9 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
     }
     const std::uint8_t blockBits = blockBitsOfType(job.eepromType);
     if (job.slave & blockBits) {
-        error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hexText(blockBits) +
+        error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hexText(blockBits >> 1) +
                 " for its memory blocks; give an address with them clear, such as " +
-                hexText(job.slave & static_cast<std::uint8_t>(~blockBits));
+                hexText((job.slave & static_cast<std::uint8_t>(~blockBits)) >> 1);
         return false;
     }
 

@@ -4,11 +4,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "adapter/SlaveAddressText.h"
+
 namespace cli {
 namespace {
-
-constexpr unsigned kLowestSlave = 0x10;   // 7-bit 0x08
-constexpr unsigned kHighestSlave = 0xEE;  // 7-bit 0x77
 
 std::string hexText(std::uint32_t value) {
     char text[16];
@@ -102,18 +101,13 @@ std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32
 }
 
 std::optional<std::uint8_t> parseSlaveAddress(const std::string& text, const std::string& what, std::string& error) {
-    const auto value = parseHexNumber(text, 0xFF, what, error);
-    if (!value) return std::nullopt;
-    if (*value & 1u) {
-        error = what + ": " + hexText(*value) + " is odd; give the 8-bit form (" + hexText(*value & 0xFEu) +
-                " for the 7-bit " + hexText(*value >> 1) + ")";
+    std::string why;
+    const auto sevenBit = adapter::ParseSevenBitAddress(text, why);
+    if (!sevenBit) {
+        error = what + ": " + why;
         return std::nullopt;
     }
-    if (*value < kLowestSlave || *value > kHighestSlave) {
-        error = what + ": " + hexText(*value) + " is reserved on I2C (use 0x10 to 0xEE)";
-        return std::nullopt;
-    }
-    return static_cast<std::uint8_t>(*value);
+    return static_cast<std::uint8_t>(*sevenBit << 1);
 }
 
 }  // namespace cli

@@ -17,7 +17,8 @@ std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t
                                           const std::string& what, std::string& error);
 std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32_t max, const std::string& what,
                                             std::string& error);
-// A slave address in 8-bit form: even, 0x10 to 0xEE.
+// A slave address typed in 7-bit form (0x08 to 0x77, as i2cdetect shows it); its 8-bit form, which the
+// bridge takes.
 std::optional<std::uint8_t> parseSlaveAddress(const std::string& text, const std::string& what, std::string& error);
 
 bool hasHexPrefix(const std::string& text);

@@ -30,9 +30,10 @@ const char* const kEepromTypeNames[] = {"24C01", "24C02", "24C04", "24C08", "24C
                                         "24C128", "24C256", "24C512", "24C1024", "24C2048", "24C4096"};
 static_assert(sizeof kEepromTypeNames / sizeof *kEepromTypeNames == sim::SimEeprom::kTypeCount);
 
-QString hexAddress(std::uint8_t address) {
-    return QStringLiteral("0x") + QString::number(address, 16).toUpper().rightJustified(2, u'0');
-}
+QString hexByte(unsigned value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, u'0'); }
+
+// The window's 8-bit form first, then the 7-bit form that scan and the command line's options use.
+QString hexAddress(std::uint8_t address) { return hexByte(address) + u" (7位 "_s + hexByte(address >> 1u) + u')'; }
 
 QString describeSlave(const sim::SimSlave& slave) {
     if (const auto* eeprom = dynamic_cast<const sim::SimEeprom*>(&slave))

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "adapter/SlaveAddressText.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimEeprom.h"
 #include "sim/SimRegisterDevice.h"
@@ -22,8 +23,6 @@ constexpr const char* kTypeNames[SimEeprom::kTypeCount] = {"24C01",  "24C02",   
                                                             "24C32",  "24C64",   "24C128",  "24C256", "24C512",
                                                             "24C1024", "24C2048", "24C4096"};
 constexpr std::size_t kRegisterCount = 256;
-constexpr unsigned kLowestAddress = 0x10;   // 7-bit 0x08
-constexpr unsigned kHighestAddress = 0xEE;  // 7-bit 0x77
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
@@ -51,7 +50,7 @@ std::string directoryOf(const std::string& path) {
 
 std::string deviceName(const SimDeviceOption& option) {
     return (option.kind == SimDeviceOption::Kind::Eeprom ? eepromTypeName(option.eepromType) : std::string("REG")) + "@" +
-           hexByte(option.address);
+           adapter::SevenBitText(option.address);
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std
     SimDeviceOption option;
     option.text = text;
     const auto at = text.find('@');
-    if (at == std::string::npos) return fail("expected TYPE@ADDR, such as 24C256@0xA0");
+    if (at == std::string::npos) return fail("expected TYPE@ADDR, such as 24C256@0x50");
     const std::string type = text.substr(0, at);
     std::string rest = text.substr(at + 1);
     if (const auto equals = rest.find('='); equals != std::string::npos) {
@@ -92,24 +91,14 @@ std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std
         if (option.eepromType < 0) return fail("unknown type '" + type + "' (24C01 .. 24C4096, or REG)");
     }
 
-    std::string digits = rest;
-    if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-    if (digits.empty() || digits.size() > 2)
-        return fail("the address '" + rest + "' is not a byte in hex, such as 0xA0");
-    for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(digits[i])))
-            return fail("the address '" + rest + "' has a character that is not hex: '" + digits[i] + "'");
-    }
-    const unsigned address = static_cast<unsigned>(std::stoul(digits, nullptr, 16));
-    if (address & 1u)
-        return fail("the address " + hexByte(address) + " is odd; give the 8-bit form (" + hexByte(address & 0xFEu) +
-                    " for the 7-bit " + hexByte(address >> 1) + ")");
-    if (address < kLowestAddress || address > kHighestAddress)
-        return fail("the address " + hexByte(address) + " is reserved on I2C (use 0x10 to 0xEE)");
-    if (option.kind == SimDeviceOption::Kind::Eeprom && (address & blockBitsOfType(option.eepromType)))
-        return fail("a " + eepromTypeName(option.eepromType) + " takes address bits " +
-                    hexByte(blockBitsOfType(option.eepromType)) + " for its memory blocks; give an address with them clear, such as " +
-                    hexByte(address & ~blockBitsOfType(option.eepromType)));
+    std::string why;
+    const auto sevenBit = adapter::ParseSevenBitAddress(rest, why);
+    if (!sevenBit) return fail(why);
+    const unsigned address = unsigned(*sevenBit) << 1;
+    const unsigned blockBits = blockBitsOfType(option.eepromType);
+    if (option.kind == SimDeviceOption::Kind::Eeprom && (address & blockBits))
+        return fail("a " + eepromTypeName(option.eepromType) + " takes address bits " + hexByte(blockBits >> 1) +
+                    " for its memory blocks; give an address with them clear, such as " + hexByte((address & ~blockBits) >> 1));
     option.address = static_cast<std::uint8_t>(address);
     return option;
 }
@@ -121,7 +110,7 @@ std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::stri
     };
     const auto colon = text.find(':');
     const auto equals = text.find('=', colon == std::string::npos ? 0 : colon);
-    if (colon == std::string::npos || equals == std::string::npos) return fail("expected SLAVE:ADDRESS=VALUE, such as 0xA0:0x0105=00");
+    if (colon == std::string::npos || equals == std::string::npos) return fail("expected SLAVE:ADDRESS=VALUE, such as 0x50:0x0105=00");
     const auto number = [](std::string digits, unsigned long long max, unsigned long long& value) {
         if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
         if (digits.empty() || digits.size() > 8) return false;
@@ -130,11 +119,13 @@ std::optional<SimStuckByte> parseSimStuckByte(const std::string& text, std::stri
         value = std::stoull(digits, nullptr, 16);
         return value <= max;
     };
-    unsigned long long slave = 0, address = 0, value = 0;
-    if (!number(text.substr(0, colon), 0xFE, slave) || (slave & 1)) return fail("the slave is not an even hex byte");
+    std::string why;
+    const auto slave = adapter::ParseSevenBitAddress(text.substr(0, colon), why);
+    if (!slave) return fail("the slave " + why);
+    unsigned long long address = 0, value = 0;
     if (!number(text.substr(colon + 1, equals - colon - 1), 0xFFFFFFFF, address)) return fail("the address is not hex");
     if (!number(text.substr(equals + 1), 0xFF, value)) return fail("the value is not a hex byte");
-    return SimStuckByte{std::uint8_t(slave), std::uint32_t(address), std::uint8_t(value), text};
+    return SimStuckByte{std::uint8_t(*slave << 1), std::uint32_t(address), std::uint8_t(value), text};
 }
 
 bool SimBusDevices::addStuckByte(const SimStuckByte& fault, std::string& error) {
@@ -148,7 +139,7 @@ bool SimBusDevices::addStuckByte(const SimStuckByte& fault, std::string& error) 
         eeprom->setStuckByte(fault.address, fault.value);
         return true;
     }
-    error = "--sim-stuck-byte " + fault.text + ": no simulated EEPROM at " + hexByte(fault.slave);
+    error = "--sim-stuck-byte " + fault.text + ": no simulated EEPROM at " + adapter::SlaveAddressText(fault.slave);
     return false;
 }
 
@@ -172,7 +163,7 @@ bool SimBusDevices::build(const std::vector<SimDeviceOption>& options, std::stri
             for (unsigned address = 0; address < 0x100; address += 2) {
                 if (slave->answersTo(std::uint8_t(address)) && slaves_[i]->answersTo(std::uint8_t(address))) {
                     error = "--sim-device " + option.text + ": " + deviceName(option) + " and " + names[i] +
-                            " both answer to " + hexByte(address);
+                            " both answer to " + adapter::SlaveAddressText(std::uint8_t(address));
                     return false;
                 }
             }

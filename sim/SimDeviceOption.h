@@ -4,10 +4,10 @@
 //
 //   TYPE   one of the thirteen EEPROM types 24C01 .. 24C4096, or REG for the register device (256
 //          registers); letters in either case
-//   ADDR   the address in 8-bit form (bit 0, the read/write bit, clear), hex with or without 0x, from
-//          0x10 to 0xEE (the 7-bit addresses 0x08 to 0x77; the others are reserved on I2C). An EEPROM that
-//          takes address bits into slave-address bits 1-3 (24C04/08/16, 24C1024/2048/4096) needs those
-//          bits clear.
+//   ADDR   the 7-bit address, as i2cdetect shows it: hex with or without 0x, from 0x08 to 0x77 (the others
+//          are reserved on I2C); an 8-bit form (0xA0) is refused with its 7-bit form named. An EEPROM that
+//          takes memory address bits into its slave address (24C04/08/16, 24C1024/2048/4096) needs those
+//          bits clear (0x50, not 0x52, for a 24C16).
 //   IMAGE  a file that holds the device's content: read at start (a shorter file fills the beginning,
 //          the rest stays erased, 0xFF), written back whole when the program ends; a file that does not
 //          exist yet starts the device erased and is made at the end.
@@ -29,7 +29,7 @@ struct SimDeviceOption {
     enum class Kind { Eeprom, RegisterDevice };
     Kind kind = Kind::Eeprom;
     int eepromType = 0;        // 0..12 = 24C01 .. 24C4096
-    std::uint8_t address = 0;  // 8-bit form
+    std::uint8_t address = 0;  // 8-bit form, as the simulated slaves take it (the text gives the 7-bit form)
     std::string imagePath;     // empty: no image file
     std::string text;          // as given
 };
@@ -42,10 +42,10 @@ int eepromTypeOfName(const std::string& name);
 // What one --sim-device text names, or nothing with a one-line reason in `error`.
 std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std::string& error);
 
-// A fault of a simulated EEPROM, SLAVE:ADDRESS=VALUE in hex (0xA0:0x0105=00): the cell at ADDRESS of the
-// part at SLAVE is worn out and keeps VALUE whatever is written; a verify after a write finds it.
+// A fault of a simulated EEPROM, SLAVE:ADDRESS=VALUE in hex (0x50:0x0105=00, the slave in 7-bit form): the
+// cell at ADDRESS of the part at SLAVE is worn out and keeps VALUE whatever is written; a verify after a write finds it.
 struct SimStuckByte {
-    std::uint8_t slave = 0;
+    std::uint8_t slave = 0;  // 8-bit form
     std::uint32_t address = 0;
     std::uint8_t value = 0;
     std::string text;

@@ -12,11 +12,14 @@ private slots:
     void badDeviceEndsBeforeTheWindow_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown type") << QStringList{"--sim-device", "24C03@0xA0"}
-                                      << "merivax-demo: --sim-device 24C03@0xA0: unknown type '24C03' (24C01 .. 24C4096, or REG)\n";
-        QTest::newRow("two on one address") << QStringList{"--sim-device=24C16@0xA0", "--sim-device", "REG@0xA8"}
-                                            << "merivax-demo: --sim-device REG@0xA8: REG@0xA8 and 24C16@0xA0 both answer to 0xA8\n";
-        QTest::newRow("image where no folder is") << QStringList{"--sim-device", "24C02@0xA0=no/such/part.bin"}
+        QTest::newRow("unknown type") << QStringList{"--sim-device", "24C03@0x50"}
+                                      << "merivax-demo: --sim-device 24C03@0x50: unknown type '24C03' (24C01 .. 24C4096, or REG)\n";
+        QTest::newRow("two on one address") << QStringList{"--sim-device=24C16@0x50", "--sim-device", "REG@0x54"}
+                                            << "merivax-demo: --sim-device REG@0x54: REG@0x54 and 24C16@0x50 both answer to 0x54 (8-bit 0xA8)\n";
+        // The command line's 7-bit form, as scan shows it; the window's 8-bit form is refused with the hint.
+        QTest::newRow("8-bit address") << QStringList{"--sim-device", "REG@0x90"}
+                                       << "merivax-demo: --sim-device REG@0x90: 0x90 is an 8-bit address; its 7-bit form is 0x48\n";
+        QTest::newRow("image where no folder is") << QStringList{"--sim-device", "24C02@0x50=no/such/part.bin"}
                                                   << "merivax-demo: no/such/part.bin: cannot be made (No such file or directory)\n";
         QTest::newRow("no value") << QStringList{"--sim-device"} << "merivax-demo: --sim-device needs TYPE@ADDR[=IMAGE]\n";
     }

@@ -95,8 +95,8 @@ void SimulatorWindowTest::listsEveryAdapterAndItsBus() {
     QCOMPARE(adapterRow->text(0), u"适配器 MX0001"_s);
     QCOMPARE(adapterRow->text(1), u"已插上"_s);
     QCOMPARE(adapterRow->childCount(), 2);
-    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->eeprom())->text(0), u"24C04 EEPROM @ 0xA0"_s);
-    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(0), u"寄存器设备 @ 0x90"_s);
+    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->eeprom())->text(0), u"24C04 EEPROM @ 0xA0 (7位 0x50)"_s);
+    QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(0), u"寄存器设备 @ 0x90 (7位 0x48)"_s);
     QCOMPARE(rowOf(*tree, m_app->adapter(), &m_app->registerDevice())->text(1), u"应答"_s);
     QCOMPARE(m_bench->slaveTypeBox->count(), 14);
 }
@@ -176,7 +176,7 @@ void SimulatorWindowTest::biggerEepromAddedInPlaceOfTheFirstIsRead() {
     auto* bigger = dynamic_cast<sim::SimEeprom*>(slaves.back().get());
     QVERIFY(bigger);
     QCOMPARE(bigger->typeIndex(), 9);
-    QCOMPARE(m_bench->benchTree->currentItem()->text(0), u"24C512 EEPROM @ 0xA0"_s);
+    QCOMPARE(m_bench->benchTree->currentItem()->text(0), u"24C512 EEPROM @ 0xA0 (7位 0x50)"_s);
     for (std::size_t i = 0; i < 16; ++i)
         bigger->memory()[0x1230 + i] = std::uint8_t(0xC0 + i);
 

@@ -74,7 +74,7 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("out");
         QTest::newRow("list") << QStringList{"list"} << "0\tMXSIM0001\thid#vid_10c4&pid_ea90#sim1\tMERIVAX USB-I2C Adapter\n";
-        // The demo bus: a 24C04 at 0xA0 (two blocks: 0x50, 0x51) and a register device at 0x90 (0x48).
+        // The demo bus: a 24C04 at 0x50 (two blocks: 0x50, 0x51) and a register device at 0x48.
         QTest::newRow("scan") << QStringList{"scan"} << kGrid;
         QTest::newRow("scan of a range") << QStringList{"scan", "--range", "0x48-0x50"}
                                          << QString("     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n"
@@ -86,8 +86,8 @@ private slots:
                                                     "50: 50                                             \n"
                                                     "60:                                                \n"
                                                     "70:                                                \n");
-        QTest::newRow("read") << QStringList{"read", "0x90", "8"} << "0000: 4d 58 01 19 80 00 5a a5                            MX....Z.\n";
-        QTest::newRow("read after a register address") << QStringList{"read", "90", "3", "--param", "02"}
+        QTest::newRow("read") << QStringList{"read", "0x48", "8"} << "0000: 4d 58 01 19 80 00 5a a5                            MX....Z.\n";
+        QTest::newRow("read after a register address") << QStringList{"read", "48", "3", "--param", "02"}
                                                        << "0000: 01 19 80                                           ...\n";
         QTest::newRow("eeprom read, hex dump at the part's addresses")
             << QStringList{"eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4"}
@@ -98,7 +98,7 @@ private slots:
         QTest::newRow("clock on") << QStringList{"clock", "--on", "--divider", "04"} << "clock output: on, divider 04 (6 MHz)\n";
         QTest::newRow("clock at 48 MHz") << QStringList{"clock", "--on", "--divider", "00"} << "clock output: on, divider 00 (48 MHz)\n";
         QTest::newRow("--timing original reads the same")
-            << QStringList{"--timing", "original", "read", "0x90", "2"} << "0000: 4d 58                                              MX\n";
+            << QStringList{"--timing", "original", "read", "0x48", "2"} << "0000: 4d 58                                              MX\n";
     }
     void subcommandsOnTheDemoBus() {
         QFETCH(QStringList, arguments);
@@ -125,20 +125,20 @@ private slots:
         if (input.endsWith(".hex")) {
             // Made by the tool itself from the raw file: a read of a part that holds it.
             writeFile(dir.filePath("seed.bin"), QByteArray(0x300, '\xff') + data + QByteArray(32768 - 0x300 - 1000, '\xff'));
-            const Run made = runCli({"--sim", "--sim-device", "24C256@0xA0=seed.bin", "eeprom", "read", "--type", "24C256",
+            const Run made = runCli({"--sim", "--sim-device", "24C256@0x50=seed.bin", "eeprom", "read", "--type", "24C256",
                                      "--start", "0x0300", "--count", "1000", "-o", "data.hex"},
                                     dir.path());
             QCOMPARE(made.exitCode, 0);
             QVERIFY(readFile(dir.filePath("data.hex")).startsWith(":10030000"));  // the records carry 0x0300 on
         }
-        const QString device = "24C256@0xA0=part.bin";
+        const QString device = "24C256@0x50=part.bin";
         const QStringList start = input.endsWith(".hex") ? QStringList{} : QStringList{"--start", "300"};
         const Run write = runCli(QStringList{"--sim", "--sim-device", device, "eeprom", "write", "--type", "24C256", "-i", input} +
                                      start + QStringList{"--verify"},
                                  dir.path());
         QCOMPARE(write.exitCode, 0);
         QCOMPARE(write.out, QString());
-        QVERIFY2(write.err.contains("wrote 1000 bytes to 24C256@0xA0 from 0x0300"), qPrintable(write.err));
+        QVERIFY2(write.err.contains("wrote 1000 bytes to 24C256 at 0x50 (8-bit 0xA0) from 0x0300"), qPrintable(write.err));
         QVERIFY(write.err.contains("verified 1000 bytes"));
         const QByteArray image = readFile(dir.filePath("part.bin"));
         QCOMPARE(image.size(), 32768);
@@ -158,11 +158,11 @@ private slots:
 
     void genericWriteReachesTheRegisters() {
         QTemporaryDir dir;
-        const Run write = runCli({"--sim", "--sim-device", "REG@0x90=reg.bin", "write", "0x90", "--param", "10", "aabb", "0xcc"}, dir.path());
+        const Run write = runCli({"--sim", "--sim-device", "REG@0x48=reg.bin", "write", "0x48", "--param", "10", "aabb", "0xcc"}, dir.path());
         QCOMPARE(write.exitCode, 0);
-        QCOMPARE(write.err, QString("wrote 3 bytes to 0x90\n"));
+        QCOMPARE(write.err, QString("wrote 3 bytes to 0x48 (8-bit 0x90)\n"));
         QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 3), QByteArray("\xaa\xbb\xcc"));
-        const Run read = runCli({"--sim", "--quiet", "--sim-device", "REG@0x90=reg.bin", "read", "0x90", "3", "--param", "10"}, dir.path());
+        const Run read = runCli({"--sim", "--quiet", "--sim-device", "REG@0x48=reg.bin", "read", "0x48", "3", "--param", "10"}, dir.path());
         QCOMPARE(read.out, QString("0000: aa bb cc                                           ...\n"));
     }
 
@@ -171,7 +171,7 @@ private slots:
         QTemporaryDir dir;
         const QByteArray data = noise(100);
         writeFile(dir.filePath("data.bin"), data);
-        const Run run = runCli({"--sim", "--sim-device", "24C16@0xA0", "--sim-stuck-byte", "0xA0:0x0123=00", "eeprom", "write",
+        const Run run = runCli({"--sim", "--sim-device", "24C16@0x50", "--sim-stuck-byte", "0x50:0x0123=00", "eeprom", "write",
                                 "--type", "24C16", "--start", "0x100", "-i", "data.bin", "--verify"},
                                dir.path());
         QCOMPARE(run.exitCode, 1);
@@ -184,16 +184,16 @@ private slots:
 
     void busFailureSaysWhichAddress() {
         QTemporaryDir dir;
-        const Run run = runCli({"--sim", "read", "0xB0", "1"}, dir.path());
+        const Run run = runCli({"--sim", "read", "0x58", "1"}, dir.path());
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("merivax-cli: read: slave 0xB0 did not acknowledge ("), qPrintable(run.err));
+        QVERIFY2(run.err.startsWith("merivax-cli: read: slave 0x58 (8-bit 0xB0) did not acknowledge ("), qPrintable(run.err));
         QCOMPARE(run.err.count('\n'), 1);
-        // A 24C04 read from its second block, which a 24C02 does not have: the request goes to 0xA2.
-        const Run eeprom = runCli({"--sim", "--sim-device", "24C02@0xA0", "eeprom", "read", "--type", "24C04", "--start", "0x100",
+        // A 24C04 read from its second block, which a 24C02 does not have: the request goes to 0x51.
+        const Run eeprom = runCli({"--sim", "--sim-device", "24C02@0x50", "eeprom", "read", "--type", "24C04", "--start", "0x100",
                                    "--count", "16", "--quiet"},
                                   dir.path());
         QCOMPARE(eeprom.exitCode, 1);
-        QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0xA2 did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
+        QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0x51 (8-bit 0xA2) did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
     }
 
     void interruptCancelsAndKeepsWhatWasWritten_data() {
@@ -211,7 +211,7 @@ private slots:
         writeFile(dir.filePath("data.bin"), data);
         QProcess process;
         process.setWorkingDirectory(dir.path());
-        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--log", "run.log", "--sim-device", "24C256@0xA0=part.bin",
+        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--log", "run.log", "--sim-device", "24C256@0x50=part.bin",
                                                     "eeprom", "write", "--type", "24C256", "-i", "data.bin"});
         QVERIFY(process.waitForStarted());
         // Once a few pages are through (the log says so), as a user who sees the command under way.
@@ -239,18 +239,16 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         const QStringList part{"eeprom", "read", "--type", "24C02"};
-        QTest::newRow("bad hex") << QStringList{"write", "0xA0", "00", "1z"} << "HEX: '1z' is not hex: 'z' at character 2";
-        QTest::newRow("bad hex parameter") << QStringList{"read", "0x90", "2", "--param", "0x0G"} << "--param: '0x0G' is not hex: 'G' at character 4";
-        QTest::newRow("odd digits") << QStringList{"write", "0xA0", "001"} << "HEX: '001' has an odd number of hex digits (3)";
-        QTest::newRow("odd address") << QStringList{"read", "0x51", "1"} << "ADDR: 0x51 is odd; give the 8-bit form (0x50 for the 7-bit 0x28)";
-        QTest::newRow("reserved address") << QStringList{"read", "0xF0", "1"} << "ADDR: 0xF0 is reserved on I2C (use 0x10 to 0xEE)";
-        QTest::newRow("read count over 512") << QStringList{"read", "0x90", "513"} << "COUNT: 513 is out of range (1 to 512)";
+        QTest::newRow("bad hex") << QStringList{"write", "0x50", "00", "1z"} << "HEX: '1z' is not hex: 'z' at character 2";
+        QTest::newRow("bad hex parameter") << QStringList{"read", "0x48", "2", "--param", "0x0G"} << "--param: '0x0G' is not hex: 'G' at character 4";
+        QTest::newRow("odd digits") << QStringList{"write", "0x50", "001"} << "HEX: '001' has an odd number of hex digits (3)";
+        QTest::newRow("read count over 512") << QStringList{"read", "0x48", "513"} << "COUNT: 513 is out of range (1 to 512)";
         QTest::newRow("count over the part") << part + QStringList{"--start", "0xF0", "--count", "17"}
                                              << "--count: 17 bytes from 0x00F0 run past the end of the 24C02 (256 bytes)";
         QTest::newRow("start past the part") << part + QStringList{"--start", "100"} << "--start: 0x0100, past the end of the 24C02 (256 bytes)";
         QTest::newRow("unknown type") << QStringList{"eeprom", "read", "--type", "24C03"} << "--type: unknown type '24C03' (24C01 .. 24C4096)";
-        QTest::newRow("block bits in --addr") << QStringList{"eeprom", "read", "--type", "24C16", "--addr", "0xA2"}
-                                              << "--addr: a 24C16 takes address bits 0x0E for its memory blocks; give an address with them clear, such as 0xA0";
+        QTest::newRow("block bits in --addr") << QStringList{"eeprom", "read", "--type", "24C16", "--addr", "0x51"}
+                                              << "--addr: a 24C16 takes address bits 0x07 for its memory blocks; give an address with them clear, such as 0x50";
         QTest::newRow("missing file") << QStringList{"eeprom", "write", "--type", "24C02", "-i", "none.bin"}
                                       << "none.bin: cannot be read (No such file or directory)";
         QTest::newRow("file larger than the part") << QStringList{"eeprom", "write", "--type", "24C01", "-i", "big.bin"}
@@ -263,17 +261,17 @@ private slots:
         QTest::newRow("speed out of range") << QStringList{"--speed", "1000", "scan"} << "--speed: 1000 is out of range (1 to 400)";
         QTest::newRow("speed not a number") << QStringList{"--speed", "1OO", "scan"} << "--speed: '1OO' is not a decimal number ('O' at character 2)";
         QTest::newRow("unknown timing") << QStringList{"--timing", "turbo", "scan"} << "--timing: 'turbo' is neither fast nor original";
-        QTest::newRow("both data and file") << QStringList{"write", "0xA0", "00", "-i", "big.bin"} << "give the data as HEX bytes or with -i FILE, not both";
-        QTest::newRow("no data") << QStringList{"write", "0xA0"} << "no data to write: give HEX bytes, -i FILE or --param";
-        QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0xA1", "scan"}
-                                    << "--sim-device 24C02@0xA1: the address 0xA1 is odd; give the 8-bit form (0xA0 for the 7-bit 0x50)";
+        QTest::newRow("both data and file") << QStringList{"write", "0x50", "00", "-i", "big.bin"} << "give the data as HEX bytes or with -i FILE, not both";
+        QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
+        QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
+                                    << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
         QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "The following argument was not expected: --fast (see --help)";
-        QTest::newRow("image that is a folder") << QStringList{"--sim-device", "24C02@0xA0=folder", "scan"}
+        QTest::newRow("image that is a folder") << QStringList{"--sim-device", "24C02@0x50=folder", "scan"}
                                                 << "folder: is a folder, not a file";
         // Both written back at the end: the second would overwrite what was written to the first.
         QTest::newRow("one image for two parts")
-            << QStringList{"--sim-device", "24C02@0xA0=same.bin", "--sim-device", "24C02@0xA2=./same.bin", "scan"}
-            << "--sim-device 24C02@0xA2=./same.bin: ./same.bin is the image of 24C02@0xA0 already";
+            << QStringList{"--sim-device", "24C02@0x50=same.bin", "--sim-device", "24C02@0x51=./same.bin", "scan"}
+            << "--sim-device 24C02@0x51=./same.bin: ./same.bin is the image of 24C02@0x50 already";
     }
     void badInputStopsBeforeTheBus() {
         QFETCH(QStringList, arguments);
@@ -284,14 +282,63 @@ private slots:
         // The trace and the image are made as soon as the bus starts: neither may appear.
         const bool ownDevice = arguments.contains("--sim-device");
         const QStringList bus = ownDevice ? QStringList{"--sim", "--trace", "bus.vcd"}
-                                          : QStringList{"--sim", "--trace", "bus.vcd", "--sim-device", "24C16@0xA0=part.bin",
-                                                        "--sim-device", "REG@0x90"};
+                                          : QStringList{"--sim", "--trace", "bus.vcd", "--sim-device", "24C16@0x50=part.bin",
+                                                        "--sim-device", "REG@0x48"};
         const Run run = runCli(bus + arguments, dir.path());
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
         QCOMPARE(run.err, "merivax-cli: " + error + "\n");
         QVERIFY(!QFile::exists(dir.filePath("bus.vcd")));
         QVERIFY(!QFile::exists(dir.filePath("part.bin")));
+    }
+
+    void addressForms_data() {
+        // The 7-bit form everywhere, as i2cdetect shows it; an 8-bit form refused, naming its 7-bit form.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");  // empty: accepted
+        QTest::newRow("read 0x48") << QStringList{"read", "0x48", "1"} << "";
+        QTest::newRow("read 48") << QStringList{"read", "48", "1"} << "";
+        QTest::newRow("read 0X48") << QStringList{"read", "0X48", "1"} << "";
+        QTest::newRow("--addr 0x50") << QStringList{"eeprom", "read", "--type", "24C04", "--count", "1", "--addr", "0x50"} << "";
+        QTest::newRow("--sim-device, --sim-stuck-byte 7-bit")
+            << QStringList{"--sim-device", "24C02@0x57", "--sim-stuck-byte", "0x57:0x10=00", "eeprom", "read", "--type", "24C02",
+                           "--addr", "57", "--count", "1"}
+            << "";
+        QTest::newRow("read, 8-bit") << QStringList{"read", "0x90", "1"} << "ADDR: 0x90 is an 8-bit address; its 7-bit form is 0x48";
+        QTest::newRow("read, 8-bit read form") << QStringList{"read", "0x91", "1"} << "ADDR: 0x91 is an 8-bit address; its 7-bit form is 0x48";
+        QTest::newRow("write, 8-bit") << QStringList{"write", "A0", "--param", "00", "ff"} << "ADDR: 0xA0 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("lowest 8-bit") << QStringList{"read", "0x78", "1"} << "ADDR: 0x78 is an 8-bit address; its 7-bit form is 0x3C";
+        QTest::newRow("--addr, 8-bit") << QStringList{"eeprom", "read", "--type", "24C02", "--addr", "0xA0"}
+                                       << "--addr: 0xA0 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("--sim-device, 8-bit") << QStringList{"--sim-device", "REG@0x90", "scan"}
+                                             << "--sim-device REG@0x90: 0x90 is an 8-bit address; its 7-bit form is 0x48";
+        QTest::newRow("--sim-stuck-byte, 8-bit") << QStringList{"--sim-stuck-byte", "0xA0:0x10=00", "scan"}
+                                                 << "--sim-stuck-byte 0xA0:0x10=00: the slave 0xA0 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("reserved low") << QStringList{"read", "0x07", "1"} << "ADDR: 0x07 is reserved on I2C (0x08 to 0x77)";
+        QTest::newRow("no 7-bit or 8-bit form") << QStringList{"read", "0xF0", "1"} << "ADDR: 0xF0 is not a 7-bit address (0x08 to 0x77)";
+        QTest::newRow("not hex") << QStringList{"read", "0x4g", "1"} << "ADDR: '0x4g' is not hex: 'g' at character 4";
+    }
+    void addressForms() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const Run run = runCli(QStringList{"--sim", "--quiet"} + arguments, dir.path());
+        QCOMPARE(run.err, error.isEmpty() ? QString() : "merivax-cli: " + error + "\n");
+        QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 2);
+    }
+
+    void writeReachesTheDeviceThatScanShows() {
+        // Scan shows 24 and 48; a write to 48 lands in the device scan showed as 48, not in the one at 24.
+        QTemporaryDir dir;
+        const QStringList bus{"--sim", "--quiet", "--sim-device", "24C02@0x24=part.bin", "--sim-device", "REG@0x48=reg.bin"};
+        const Run scan = runCli(bus + QStringList{"scan"}, dir.path());
+        QCOMPARE(scan.exitCode, 0);
+        QVERIFY2(scan.out.contains("20: -- -- -- -- 24 --") && scan.out.contains("40: -- -- -- -- -- -- -- -- 48 --"), qPrintable(scan.out));
+        const Run write = runCli(bus + QStringList{"write", "48", "--param", "00", "5a"}, dir.path());
+        QCOMPARE(write.err, QString());
+        QCOMPARE(write.exitCode, 0);
+        QCOMPARE(readFile(dir.filePath("reg.bin")).left(1), QByteArray("\x5a"));
+        QCOMPARE(readFile(dir.filePath("part.bin")), QByteArray(256, '\xff'));
     }
 
     void outputThatAUserCannotWriteIsRefused() {
@@ -410,7 +457,7 @@ private slots:
         QProcess process;
         process.setWorkingDirectory(dir.path());
         process.setStandardOutputFile("/dev/full");
-        process.start(QStringLiteral(MERIVAX_CLI), QStringList{"--sim", "--quiet", "--sim-device", "24C02@0xA0=part.bin"} + arguments);
+        process.start(QStringLiteral(MERIVAX_CLI), QStringList{"--sim", "--quiet", "--sim-device", "24C02@0x50=part.bin"} + arguments);
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
@@ -449,7 +496,7 @@ private slots:
     void progressBarOnlyOnATerminal() {
         QFETCH(bool, terminal);
         QTemporaryDir dir;
-        const QStringList arguments{"--sim", "--sim-device", "24C64@0xA0", "eeprom", "read", "--type", "24C64", "-o", "x.bin"};
+        const QStringList arguments{"--sim", "--sim-device", "24C64@0x50", "eeprom", "read", "--type", "24C64", "-o", "x.bin"};
         QString err;
         if (terminal) {
             QString line = QStringLiteral(MERIVAX_CLI);
@@ -465,12 +512,12 @@ private slots:
         }
         QCOMPARE(err.contains("\rread [########################################]  100%"), terminal);
         QCOMPARE(err.contains('\r'), terminal);
-        QVERIFY2(err.contains("read 8192 bytes of 24C64@0xA0 from 0x0000 in "), qPrintable(err));
+        QVERIFY2(err.contains("read 8192 bytes of 24C64 at 0x50 (8-bit 0xA0) from 0x0000 in "), qPrintable(err));
     }
 
     void logAndTraceFiles() {
         QTemporaryDir dir;
-        const Run run = runCli({"--sim", "--quiet", "--log", "run.log", "--trace", "bus.vcd", "read", "0x90", "2"}, dir.path());
+        const Run run = runCli({"--sim", "--quiet", "--log", "run.log", "--trace", "bus.vcd", "read", "0x48", "2"}, dir.path());
         QCOMPARE(run.exitCode, 0);
         // The window's lines, each after its date and time stamp.
         const QStringList lines = QString::fromUtf8(readFile(dir.filePath("run.log"))).split('\n', Qt::SkipEmptyParts);

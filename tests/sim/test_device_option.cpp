@@ -32,13 +32,15 @@ private slots:
         QTest::addColumn<int>("type");  // -1: the register device
         QTest::addColumn<int>("address");
         QTest::addColumn<QString>("image");
-        QTest::newRow("24C256 at 0xA0") << "24C256@0xA0" << 8 << 0xA0 << "";
-        QTest::newRow("small letters, no 0x") << "24c01@a6" << 0 << 0xA6 << "";
-        QTest::newRow("24C4096 with an image") << "24C4096@0xA0=dir/part.bin" << 12 << 0xA0 << "dir/part.bin";
-        QTest::newRow("'=' in the file name") << "24C02@0xA2=a=b.bin" << 1 << 0xA2 << "a=b.bin";
-        QTest::newRow("register device") << "reg@0x90" << -1 << 0x90 << "";
-        QTest::newRow("lowest address") << "REG@0x10" << -1 << 0x10 << "";
-        QTest::newRow("highest address") << "REG@0xEE" << -1 << 0xEE << "";
+        // Typed in 7-bit form, kept in the 8-bit form the simulated slaves take.
+        QTest::newRow("24C256 at 0x50") << "24C256@0x50" << 8 << 0xA0 << "";
+        QTest::newRow("small letters, no 0x") << "24c01@53" << 0 << 0xA6 << "";
+        QTest::newRow("one digit") << "REG@0x8" << -1 << 0x10 << "";
+        QTest::newRow("24C4096 with an image") << "24C4096@0x50=dir/part.bin" << 12 << 0xA0 << "dir/part.bin";
+        QTest::newRow("'=' in the file name") << "24C02@0x51=a=b.bin" << 1 << 0xA2 << "a=b.bin";
+        QTest::newRow("register device") << "reg@0x48" << -1 << 0x90 << "";
+        QTest::newRow("lowest address") << "REG@0x08" << -1 << 0x10 << "";
+        QTest::newRow("highest address") << "REG@0x77" << -1 << 0xEE << "";
     }
     void parsesWhatItShould() {
         QFETCH(QString, text);
@@ -57,17 +59,18 @@ private slots:
     void refusesWithOneLineThatSaysWhy_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::newRow("no @") << "24C256" << "--sim-device 24C256: expected TYPE@ADDR, such as 24C256@0xA0";
-        QTest::newRow("unknown type") << "24C03@0xA0" << "--sim-device 24C03@0xA0: unknown type '24C03' (24C01 .. 24C4096, or REG)";
-        QTest::newRow("not hex") << "24C02@0xAG" << "--sim-device 24C02@0xAG: the address '0xAG' has a character that is not hex: 'G'";
-        QTest::newRow("three digits") << "24C02@0x1A0" << "--sim-device 24C02@0x1A0: the address '0x1A0' is not a byte in hex, such as 0xA0";
-        QTest::newRow("no address") << "24C02@" << "--sim-device 24C02@: the address '' is not a byte in hex, such as 0xA0";
-        QTest::newRow("odd") << "24C02@0xA1" << "--sim-device 24C02@0xA1: the address 0xA1 is odd; give the 8-bit form (0xA0 for the 7-bit 0x50)";
-        QTest::newRow("reserved low") << "REG@0x0E" << "--sim-device REG@0x0E: the address 0x0E is reserved on I2C (use 0x10 to 0xEE)";
-        QTest::newRow("reserved high") << "REG@0xF0" << "--sim-device REG@0xF0: the address 0xF0 is reserved on I2C (use 0x10 to 0xEE)";
-        QTest::newRow("block bits set") << "24C16@0xA4"
-                                        << "--sim-device 24C16@0xA4: a 24C16 takes address bits 0x0E for its memory blocks; give an address with them clear, such as 0xA0";
-        QTest::newRow("empty image name") << "24C02@0xA0=" << "--sim-device 24C02@0xA0=: the image file name after '=' is empty";
+        QTest::newRow("no @") << "24C256" << "--sim-device 24C256: expected TYPE@ADDR, such as 24C256@0x50";
+        QTest::newRow("unknown type") << "24C03@0x50" << "--sim-device 24C03@0x50: unknown type '24C03' (24C01 .. 24C4096, or REG)";
+        QTest::newRow("not hex") << "24C02@0x5G" << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
+        QTest::newRow("three digits") << "24C02@0x150" << "--sim-device 24C02@0x150: 0x150 is not a 7-bit address (0x08 to 0x77)";
+        QTest::newRow("no address") << "24C02@" << "--sim-device 24C02@: '' is not an address in hex, such as 0x50";
+        QTest::newRow("8-bit form") << "24C02@0xA0" << "--sim-device 24C02@0xA0: 0xA0 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("8-bit read form") << "24C02@0xA1" << "--sim-device 24C02@0xA1: 0xA1 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("reserved low") << "REG@0x07" << "--sim-device REG@0x07: 0x07 is reserved on I2C (0x08 to 0x77)";
+        QTest::newRow("reserved high") << "REG@0xF0" << "--sim-device REG@0xF0: 0xF0 is not a 7-bit address (0x08 to 0x77)";
+        QTest::newRow("block bits set") << "24C16@0x52"
+                                        << "--sim-device 24C16@0x52: a 24C16 takes address bits 0x07 for its memory blocks; give an address with them clear, such as 0x50";
+        QTest::newRow("empty image name") << "24C02@0x50=" << "--sim-device 24C02@0x50=: the image file name after '=' is empty";
     }
     void refusesWithOneLineThatSaysWhy() {
         QFETCH(QString, text);
@@ -79,14 +82,14 @@ private slots:
 
     void buildRefusesDevicesThatShareAnAddress() {
         std::string error;
-        const auto big = sim::parseSimDeviceOption("24C16@0xA0", error);
-        const auto small = sim::parseSimDeviceOption("24C02@0xA6", error);
-        const auto other = sim::parseSimDeviceOption("24C02@0xB0", error);
+        const auto big = sim::parseSimDeviceOption("24C16@0x50", error);
+        const auto small = sim::parseSimDeviceOption("24C02@0x53", error);
+        const auto other = sim::parseSimDeviceOption("24C02@0x58", error);
         sim::SimBusDevices devices;
         QVERIFY(devices.build({*big, *other}, error));
         QCOMPARE(devices.slaves().size(), std::size_t(2));
         QVERIFY(!devices.build({*big, *small}, error));
-        QCOMPARE(QString::fromStdString(error), "--sim-device 24C02@0xA6: 24C02@0xA6 and 24C16@0xA0 both answer to 0xA6");
+        QCOMPARE(QString::fromStdString(error), "--sim-device 24C02@0x53: 24C02@0x53 and 24C16@0x50 both answer to 0x53 (8-bit 0xA6)");
     }
 
     void imageIsReadAtStartAndWrittenBackAtTheEnd() {
@@ -94,7 +97,7 @@ private slots:
         const QString path = dir.filePath("part.bin");
         writeFile(path, QByteArray("\x01\x02\x03", 3));  // shorter than the part: the rest stays erased
         std::string error;
-        const auto option = sim::parseSimDeviceOption("24C02@0xA0=" + path.toStdString(), error);
+        const auto option = sim::parseSimDeviceOption("24C02@0x50=" + path.toStdString(), error);
         sim::SimBusDevices devices;
         QVERIFY2(devices.build({*option}, error), error.c_str());
 
@@ -124,7 +127,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("new.bin");
         std::string error;
-        const auto option = sim::parseSimDeviceOption("REG@0x90=" + path.toStdString(), error);
+        const auto option = sim::parseSimDeviceOption("REG@0x48=" + path.toStdString(), error);
         sim::SimBusDevices devices;
         QVERIFY(devices.build({*option}, error));
         QVERIFY(!QFile::exists(path));
@@ -136,9 +139,9 @@ private slots:
         QTest::addColumn<QString>("option");     // %1: the temporary folder
         QTest::addColumn<int>("fileBytes");    // -1: no file
         QTest::addColumn<QString>("error");
-        QTest::newRow("larger than the part") << "24C01@0xA0=%1/big.bin" << 129
-                                              << "%1/big.bin: 129 bytes do not fit the 24C01@0xA0 (128 bytes)";
-        QTest::newRow("folder missing") << "24C01@0xA0=%1/none/part.bin" << -1
+        QTest::newRow("larger than the part") << "24C01@0x50=%1/big.bin" << 129
+                                              << "%1/big.bin: 129 bytes do not fit the 24C01@0x50 (128 bytes)";
+        QTest::newRow("folder missing") << "24C01@0x50=%1/none/part.bin" << -1
                                         << "%1/none/part.bin: cannot be made (No such file or directory)";
     }
     void imageProblemsAreFoundBeforeAnythingRuns() {

@@ -367,8 +367,8 @@ private slots:
         QTest::addColumn<QStringList>("read");
         QTest::addColumn<int>("freeBytes");
         // On either side of a write buffer's 16 KiB.
-        QTest::newRow("512 bytes, 256 free") << QStringList{"--sim-device", "24C04@0xA0", "eeprom", "read", "--type", "24C04"} << 256;
-        QTest::newRow("20 KiB, 8 KiB free") << QStringList{"--sim-device", "24C256@0xA0", "eeprom", "read", "--type", "24C256",
+        QTest::newRow("512 bytes, 256 free") << QStringList{"--sim-device", "24C04@0x50", "eeprom", "read", "--type", "24C04"} << 256;
+        QTest::newRow("20 KiB, 8 KiB free") << QStringList{"--sim-device", "24C256@0x50", "eeprom", "read", "--type", "24C256",
                                                            "--count", "20480"} << 8 * 1024;
     }
     void outputOntoAFullDiskKeepsTheOldFile() {

@@ -55,10 +55,13 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16")->type_name("HEX");
     addFileOut(read, a);
 
-    CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR, in frames of up to 61 bytes");
+    CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR in one frame of up to 61 bytes (without --param, longer data goes in several)");
     write->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
     write->add_option("HEX", a.hexData, "Data bytes in hex")->type_name("HEX");
-    write->add_option("--param", a.param, "Bytes put in front of every frame, up to 60")->type_name("HEX");
+    write->add_option("--param", a.param, "Bytes sent first (a register address), up to 60; the data must then fit the same frame")
+        ->type_name("HEX");
+    write->add_flag("--split-frames", a.splitFrames,
+                    "With --param: data that does not fit one frame goes in several, each after the same --param bytes, as the window writes");
     write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)")->type_name("FILE");
 
     CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify a 24Cxx EEPROM");

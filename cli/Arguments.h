@@ -32,6 +32,7 @@ struct Arguments {
     std::string count;
     std::string param;
     std::vector<std::string> hexData;
+    bool splitFrames = false;  // write --param: data past one frame in several, each after the parameter bytes
     std::string inputPath;
     std::string outputPath;
     // eeprom

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/DataFiles.h"
+#include "adapter/HidSmbus.h"
 #include "core/EepromPlan.h"
 
 namespace cli {
@@ -270,6 +271,16 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
         if (!takeData(a, true, job, ignoredStart, error)) return std::nullopt;
         if (job.param.empty() && job.data.empty()) {
             error = "no data to write: give HEX bytes, -i FILE or --param";
+            return std::nullopt;
+        }
+        // Each frame is a write of its own: after the first, a register device would take the repeated
+        // parameter bytes as the register address again and write the rest over the first frame's registers.
+        const std::size_t frameData = HID_SMBUS_MAX_WRITE_REQUEST - job.param.size();
+        if (!job.param.empty() && !a.splitFrames && job.data.size() > frameData) {
+            error = (job.inputPath.empty() ? std::string("HEX") : job.inputPath) + ": " + std::to_string(job.data.size()) +
+                    " bytes do not fit one write after " + std::to_string(job.param.size()) + " --param byte" +
+                    (job.param.size() == 1 ? "" : "s") + " (" + std::to_string(frameData) +
+                    " fit); --split-frames writes each " + std::to_string(frameData) + " after the same --param bytes";
             return std::nullopt;
         }
         job.count = static_cast<std::uint32_t>(job.data.size());

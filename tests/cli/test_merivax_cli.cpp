@@ -166,6 +166,21 @@ private slots:
         QCOMPARE(read.out, QString("0000: aa bb cc                                           ...\n"));
     }
 
+    void writeAfterParamFillsOneFrameOrSplitsOnRequest() {
+        // 60 bytes after a one-byte register address fill one frame: registers 0x10..0x4B in order. With
+        // --split-frames, 100 bytes go as the window writes them: two frames, each from register 0x10.
+        QTemporaryDir dir;
+        const QByteArray data = noise(100);
+        const QStringList reg{"--sim", "--quiet", "--sim-device", "REG@0x48=reg.bin", "write", "0x48", "--param", "10"};
+        const Run one = runCli(reg + QStringList{QString::fromLatin1(data.left(60).toHex())}, dir.path());
+        QCOMPARE(one.err, QString());
+        QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 60), data.left(60));
+        const Run split = runCli(reg + QStringList{"--split-frames", QString::fromLatin1(data.toHex())}, dir.path());
+        QCOMPARE(split.err, QString());
+        QCOMPARE(split.exitCode, 0);
+        QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 60), data.mid(60, 40) + data.mid(40, 20));
+    }
+
     void verifyFindsAWornOutCell() {
         // The cell at 0x0123 keeps 0x00; the write succeeds, the read back shows the difference.
         QTemporaryDir dir;
@@ -262,6 +277,12 @@ private slots:
         QTest::newRow("speed not a number") << QStringList{"--speed", "1OO", "scan"} << "--speed: '1OO' is not a decimal number ('O' at character 2)";
         QTest::newRow("unknown timing") << QStringList{"--timing", "turbo", "scan"} << "--timing: 'turbo' is neither fast nor original";
         QTest::newRow("both data and file") << QStringList{"write", "0x50", "00", "-i", "big.bin"} << "give the data as HEX bytes or with -i FILE, not both";
+        QTest::newRow("data past one frame after --param")
+            << QStringList{"write", "0x48", "--param", "10", QByteArray(61, '\x5a').toHex()}
+            << "HEX: 61 bytes do not fit one write after 1 --param byte (60 fit); --split-frames writes each 60 after the same --param bytes";
+        QTest::newRow("file past one frame after --param") << QStringList{"write", "0x48", "--param", "1000", "-i", "big.bin"}
+                                                           << "big.bin: 200 bytes do not fit one write after 2 --param bytes (59 fit); "
+                                                              "--split-frames writes each 59 after the same --param bytes";
         QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
                                     << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";

@@ -9,11 +9,12 @@
 // Around the work: the controls that start a command or change its inputs are inert and come back as they
 // were; the send view takes no edit while a write sends it (the write sends a copy taken at its start);
 // the keyboard focus leaves a control that goes inert, so that keys typed meanwhile land nowhere instead
-// of in a neighbour. Keys typed meanwhile into a text field that went inert, and keys and clicks meant for
-// the send view during a write, wait for the command's end and are then taken in their order: polling
-// runs a command every few milliseconds under the user's typing, and a key refused here and there would
-// leave half bytes and shifted digits. Device notices, a close and a polling tick that arrive meanwhile are
-// handled after the command, in their order, as they were when a command held the window's thread.
+// of in a neighbour, and a text field gets its caret and selection back exactly as they were. Keys typed
+// meanwhile into a text field that went inert, and keys and clicks meant for the send view during a
+// write, wait for the command's end and are then taken in their order: polling runs a command every few
+// milliseconds under the user's typing, and a key refused here and there would leave half bytes and
+// shifted digits. Device notices, a close and a polling tick that arrive meanwhile are handled after the
+// command, in their order, as they were when a command held the window's thread.
 #include "app/main.h"
 
 #include <QAction>
@@ -144,12 +145,32 @@ private:
     std::vector<Held> m_held;
 };
 
+// A text field's caret and the other end of its selection (the caret itself when nothing is selected):
+// what a field loses when the focus leaves it, and gets back exactly when it comes back.
+struct FieldCaret {
+    int anchor = 0;
+    int caret = 0;
+
+    static FieldCaret Of(const QLineEdit& field) {
+        const int caret = field.cursorPosition();
+        if (!field.hasSelectedText()) return {caret, caret};
+        return {caret == field.selectionStart() ? field.selectionEnd() : field.selectionStart(), caret};
+    }
+    void ApplyTo(QLineEdit& field) const {
+        if (anchor == caret)
+            field.setCursorPosition(caret);
+        else
+            field.setSelection(anchor, caret - anchor);  // a negative length leaves the caret at the start
+    }
+};
+
 }  // namespace
 
 struct TMainForm::CommandFreeze {
     std::vector<std::pair<QPointer<QWidget>, bool>> controls;  // with whether each was enabled
     std::vector<std::pair<QPointer<QAction>, bool>> actions;
     QPointer<QWidget> focus;  // the control that had the focus when it went inert
+    FieldCaret focusCaret;    // the caret and selection of that control, a text field
     bool sendsSendBuffer = false;
     bool sendViewWasReadOnly = false;
     std::unique_ptr<CommandInput> input;
@@ -218,6 +239,8 @@ void TMainForm::BeginCommand(std::chrono::microseconds expected, std::uint64_t t
     for (const auto& [control, enabled] : freeze.controls) {
         if (focused && (focused == control || control->isAncestorOf(focused))) {
             freeze.focus = focused;
+            // A text field drops its selection when the focus leaves it; it gets it back at the end.
+            if (const auto* field = qobject_cast<QLineEdit*>(focused)) freeze.focusCaret = FieldCaret::Of(*field);
             setFocus(Qt::OtherFocusReason);  // keys go to the window, which takes nothing but Escape
         }
     }
@@ -258,8 +281,10 @@ void TMainForm::EndCommand() {
         if (action) action->setEnabled(enabled);
     // The focus goes back only if it is still where the command put it: a control the user clicked into
     // meanwhile keeps it, so that the keys typed next go where the user sees the caret.
-    if (freeze->focus && freeze->focus->isEnabled() && (focusWidget() == nullptr || focusWidget() == this))
+    if (freeze->focus && freeze->focus->isEnabled() && (focusWidget() == nullptr || focusWidget() == this)) {
         freeze->focus->setFocus(Qt::OtherFocusReason);
+        if (auto* field = qobject_cast<QLineEdit*>(freeze->focus.data())) freeze->focusCaret.ApplyTo(*field);
+    }
     freeze->input->Replay();
 
     const bool deferred = !deferredNotices.empty() || closeAfterCommand || tickDuringCommand;

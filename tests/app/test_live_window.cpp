@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +113,93 @@ QStringList Texts(const QList<LogLine>& lines) {
 void PostKey(QWidget* target, int key, const QString& text = QString()) {
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
     QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+}
+
+// Keys typed as a script: characters stand for themselves, and {ctrl+a}, {backspace} and {shift+right}
+// for those keys.
+struct TypedKey {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+QList<TypedKey> KeysOf(const QString& script) {
+    static const QHash<QString, TypedKey> named{
+        {u"ctrl+a"_s, {Qt::Key_A, Qt::ControlModifier, u"\x01"_s}},
+        {u"backspace"_s, {Qt::Key_Backspace, Qt::NoModifier, u"\b"_s}},
+        {u"shift+right"_s, {Qt::Key_Right, Qt::ShiftModifier, QString()}},
+    };
+    QList<TypedKey> keys;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (c == u'{') {
+            const qsizetype end = script.indexOf(u'}', i);
+            const QString name = script.mid(i + 1, end - i - 1);
+            if (end < 0 || !named.contains(name)) qFatal("unknown key in a script: %s", qPrintable(script));
+            keys << named.value(name);
+            i = end;
+            continue;
+        }
+        const int key = c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : Qt::Key_A + (c.toUpper().unicode() - 'A');
+        keys << TypedKey{key, Qt::NoModifier, QString(c)};
+    }
+    return keys;
+}
+
+// Queues key presses and releases for the keys of a script at the window, as the window system queues
+// typed keys behind each other (see QueueTypedDigits).
+void QueueTypedKeys(QWidget& window, const QString& script) {
+    for (const TypedKey& typed : KeysOf(script)) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            auto* event = new QKeyEvent(type, typed.key, typed.modifiers, typed.text);
+            event->ignore();
+            QCoreApplication::postEvent(window.windowHandle(), event);
+        }
+    }
+}
+
+// A text field's caret and the other end of its selection (the caret itself when nothing is selected).
+QPair<int, int> AnchorAndCaret(const QLineEdit& field) {
+    const int caret = field.cursorPosition();
+    if (!field.hasSelectedText()) return {caret, caret};
+    return {caret == field.selectionStart() ? field.selectionEnd() : field.selectionStart(), caret};
+}
+
+// Runs action with each line the log gets that holds one of the texts, until it answers false.
+class AtEachLogLine : public QObject {
+public:
+    AtEachLogLine(TMainForm& form, QStringList texts, std::function<bool(const QString& line)> action)
+        : m_document(*form.RichEdit1->document()), m_texts(std::move(texts)), m_action(std::move(action)) {
+        m_handledBlock = m_document.blockCount() - 1;
+        connect(&m_document, &QTextDocument::contentsChanged, this, [this] { Check(); });
+    }
+    bool done() const { return m_done; }
+
+private:
+    void Check() {
+        const QTextBlock last = m_document.lastBlock();
+        // A new line is an empty block first, then gets its text.
+        if (m_done || last.blockNumber() <= m_handledBlock || last.text().isEmpty()) return;
+        m_handledBlock = last.blockNumber();
+        for (const QString& text : m_texts)
+            if (last.text().contains(text)) {
+                m_done = !m_action(last.text());
+                return;
+            }
+    }
+
+    QTextDocument& m_document;
+    QStringList m_texts;
+    std::function<bool(const QString& line)> m_action;
+    int m_handledBlock = 0;
+    bool m_done = false;
+};
+
+// Polling on in read mode, at period (ms; 0: the test ticks).
+void StartPolling(TMainForm& form, const QString& period) {
+    form.RadioButton3->setChecked(true);  // timed
+    form.RadioButton5->setChecked(true);  // read
+    form.Edit2->setText(period);
+    form.Button1->click();
 }
 
 // Queues key presses and releases for the digits at the window, as the window system queues typed keys
@@ -385,6 +473,120 @@ private slots:
         QVERIFY(probe.fired());
         app.processPostedEvents();
         QCOMPARE(edit->text(), (before + during).toUpper());
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // A parameter or length field with the focus goes inert at every tick of polling and comes back with
+    // its text, caret and selection exactly as they were; the keys typed meanwhile act on them as they
+    // would have (a value selected and typed over is replaced, not added to).
+    void fieldKeepsCaretAndSelectionAcrossCommand_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("anchor");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("typedDuring");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedAnchor");
+        QTest::addColumn<int>("expectedCaret");
+        QTest::newRow("write parameter selected, typed over") << u"HexEdit2"_s << u"00"_s << 0 << 2 << u"10"_s
+                                                              << u"10"_s << 2 << 2;
+        QTest::newRow("write parameter after Ctrl+A: Backspace, digits")
+            << u"HexEdit2"_s << u"00"_s << 0 << 2 << u"{backspace}abcdef12"_s << u"ABCDEF12"_s << 8 << 8;
+        QTest::newRow("read length, caret inside") << u"Edit1"_s << u"1234"_s << 1 << 1 << u"9"_s << u"19234"_s
+                                                   << 2 << 2;
+        QTest::newRow("read parameter selected leftwards, Shift+Right")
+            << u"HexEdit1"_s << u"001122"_s << 4 << 0 << u"{shift+right}F"_s << u"0F22"_s << 2 << 2;
+        QTest::newRow("write length at its limit, selected") << u"Edit3"_s << u"0"_s << 0 << 1 << u"5"_s << u"5"_s
+                                                             << 1 << 1;
+        QTest::newRow("nothing typed: selection kept") << u"HexEdit2"_s << u"1234"_s << 3 << 1 << QString()
+                                                       << u"1234"_s << 3 << 1;
+    }
+    void fieldKeepsCaretAndSelectionAcrossCommand() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(int, anchor);
+        QFETCH(int, caret);
+        QFETCH(QString, typedDuring);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedAnchor);
+        QFETCH(int, expectedCaret);
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        QVERIFY(ShowForTyping(form));
+        StartPolling(form, u"0"_s);
+        QVERIFY(form.polling);
+        auto* edit = form.findChild<QLineEdit*>(field);
+        edit->setText(text);
+        edit->setFocus();
+        edit->setSelection(anchor, caret - anchor);
+        QCOMPARE(AnchorAndCaret(*edit), qMakePair(anchor, caret));
+        AtLogLine probe(form, u"正在执行读..."_s, 1, [&] { QueueTypedKeys(form, typedDuring); });
+        form.Timer1Timer();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+        QCOMPARE(edit->text(), expected);
+        QCOMPARE(AnchorAndCaret(*edit), qMakePair(expectedAnchor, expectedCaret));
+        QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // The same at a fast poll, the input arriving across ticks as a user types it: each group of keys (or
+    // a double-click) comes with a line of the log, "during" a read (its first line) or "after" one (its
+    // summary, when the next tick's read is about to start).
+    void typingOverFieldAtFastPoll_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("groups");  // when: what ("dblclick" double-clicks the field)
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("write parameter double-clicked, typed over")
+            << u"HexEdit2"_s << u"00"_s << QStringList{u"after:dblclick"_s, u"during:1"_s, u"during:0"_s} << u"10"_s;
+        QTest::newRow("write parameter double-clicked during a read, typed over after")
+            << u"HexEdit2"_s << u"00"_s << QStringList{u"during:dblclick"_s, u"after:1"_s, u"during:0"_s} << u"10"_s;
+        QTest::newRow("Ctrl+A, Backspace, digits across ticks")
+            << u"HexEdit2"_s << u"00"_s
+            << QStringList{u"after:{ctrl+a}"_s, u"during:{backspace}"_s, u"during:ab"_s, u"after:cd"_s,
+                           u"during:ef"_s, u"during:12"_s}
+            << u"ABCDEF12"_s;
+        QTest::newRow("Ctrl+A, Backspace, digits queued at once")
+            << u"HexEdit2"_s << u"00"_s << QStringList{u"after:{ctrl+a}{backspace}abcdef12"_s} << u"ABCDEF12"_s;
+        QTest::newRow("write length double-clicked, typed over")
+            << u"Edit3"_s << u"0"_s << QStringList{u"after:dblclick"_s, u"during:7"_s} << u"7"_s;
+    }
+    void typingOverFieldAtFastPoll() {
+        QFETCH(QString, field);
+        QFETCH(QString, text);
+        QFETCH(QStringList, groups);
+        QFETCH(QString, expected);
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        QVERIFY(ShowForTyping(form));
+        auto* edit = form.findChild<QLineEdit*>(field);
+        edit->setText(text);
+        edit->setFocus();
+        int next = 0;
+        AtEachLogLine typing(form, {u"正在执行读..."_s, u"成功读入"_s}, [&](const QString& line) {
+            const QString when = line.contains(u"正在执行读..."_s) ? u"during:"_s : u"after:"_s;
+            if (!groups[next].startsWith(when)) return true;
+            const QString group = groups[next++].mid(when.size());
+            if (group == u"dblclick"_s)
+                QTest::mouseDClick(edit, Qt::LeftButton, Qt::NoModifier, edit->rect().center());
+            else
+                QueueTypedKeys(form, group);
+            return next < groups.size();
+        });
+        StartPolling(form, u"1"_s);
+        QVERIFY(form.polling);
+        QTRY_VERIFY_WITH_TIMEOUT(typing.done(), 20000);
+        // Two more reads, then polling stops and the last command ends.
+        int reads = 0;
+        AtEachLogLine more(form, {u"成功读入"_s}, [&](const QString&) { return ++reads < 2; });
+        QTRY_VERIFY_WITH_TIMEOUT(more.done(), 20000);
+        form.Button1->click();
+        QTRY_VERIFY(!form.CommandRunning());
+        app.processPostedEvents();
+        QVERIFY(!form.polling);
+        QCOMPARE(edit->text(), expected);
         QCOMPARE(QApplication::focusWidget(), edit);
     }
 

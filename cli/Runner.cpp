@@ -15,6 +15,7 @@
 #include "cli/ExitCodes.h"
 #include "cli/PinCommands.h"
 #include "core/TransferTiming.h"
+#include "platform/posix/EndSignals.h"
 
 namespace cli {
 namespace {
@@ -43,7 +44,7 @@ int runList(const Streams& streams) {
 }  // namespace
 
 void cancelOnInterrupt() {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal, onInterrupt);
+    platform::CatchEndSignals(onInterrupt);
 }
 
 int runJob(const Job& job, const Streams& streams) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "adapter/SlaveAddressText.h"
+#include "platform/posix/WholeFileSave.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimEeprom.h"
 #include "sim/SimRegisterDevice.h"
@@ -231,12 +232,11 @@ void SimBusDevices::addTo(SimAdapter& adapter) const {
 bool SimBusDevices::saveImages(std::string& error) const {
     bool saved = true;
     for (const Image& image : images_) {
-        // Written in place, so that the file keeps its owner and mode.
-        std::ofstream out(image.path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(image.content->data()), static_cast<std::streamsize>(image.content->size()));
-        out.close();
-        if (!out && saved) {
-            error = image.path + ": the device's content could not be written back";
+        // By the save rule of every file the programs write: into a new file that takes the image's name,
+        // mode and owner only once it is whole, so that a write-back cut short (a full disk, a kill) leaves
+        // the image as the last run left it, never short.
+        if (!platform::SaveWholeFile(image.path.c_str(), image.content->data(), image.content->size()) && saved) {
+            error = image.path + ": the device's content could not be written back (" + std::strerror(errno) + ")";
             saved = false;
         }
     }

@@ -1,8 +1,9 @@
 // merivax-demo: the utility on a simulated adapter, so that every feature can be tried without hardware.
 // One adapter is plugged in, with real USB frame timing, and on its bus the demo's slaves (sim/DemoBus.h),
 // or what the --sim-device TYPE@ADDR[=IMAGE] options name (sim/SimDeviceOption.h); image files are
-// written back when the window has closed. Beside the main window, the simulator window changes that
-// bench while the program runs.
+// written back when the window has closed, by 退出 or by an end signal (Ctrl-C, a kill, a closed
+// session), which closes it as 退出 does. Beside the main window, the simulator window changes that bench
+// while the program runs.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "adapter/DeviceBackend.h"
 #include "app/AppEntry.h"
 #include "demo/SimulatorWindow.h"
+#include "platform/EndSignalWatch.h"
 #include "platform/sim/SimNotices.h"
 #include "sim/DemoBus.h"
 #include "sim/SimBackend.h"
@@ -54,6 +56,7 @@ bool takeSimDevices(int& argc, char** argv, std::vector<sim::SimDeviceOption>& o
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::HoldEndSignals();
     std::vector<sim::SimDeviceOption> options;
     if (!takeSimDevices(argc, argv, options)) return 2;
     sim::SimBusDevices devices;
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
         [&backend](QWidget& mainWindow) {
             // A window of its own, owned by the main window, so that it goes when the main window does.
             (new demo::SimulatorWindow(*backend, &mainWindow))->showBeside(mainWindow);
+            // As 退出: a running command is cancelled first, and the window closes once it has ended.
+            platform::WhenEndSignalled(&mainWindow, [&mainWindow] { mainWindow.close(); });
         });
     if (!devices.saveImages(error)) {
         std::fprintf(stderr, "merivax-demo: %s\n", error.c_str());

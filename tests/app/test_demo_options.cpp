@@ -1,9 +1,36 @@
 // merivax-demo's --sim-device options: a bad one ends the program before any window with one line and
-// exit status 2, as the command line does.
+// exit status 2, as the command line does; an end signal (Ctrl-C, a kill, a closed session) closes the
+// window as 退出 does, and the images are written back.
 #include <QtTest>
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace {
+
+// True once the process catches `signal` (its SigCgt mask in /proc says so), waiting up to 20 s for it.
+bool catchesSignal(qint64 pid, int signal) {
+    const QDeadlineTimer deadline(20000);
+    do {
+        QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+        if (!status.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (!line.startsWith("SigCgt:")) continue;
+            bool ok = false;
+            const quint64 caught = line.mid(7).trimmed().toULongLong(&ok, 16);
+            if (ok && (caught >> (signal - 1)) & 1u) return true;
+        }
+        QThread::msleep(10);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
+}  // namespace
 
 class DemoOptionsTest : public QObject {
     Q_OBJECT
@@ -33,6 +60,39 @@ private slots:
         QVERIFY(demo.waitForFinished(20000));
         QCOMPARE(demo.exitCode(), 2);
         QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), error);
+    }
+
+    void endSignalWritesTheImagesBack_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
+    void endSignalWritesTheImagesBack() {
+        QFETCH(int, signal);
+        QTemporaryDir dir;
+        const QString image = dir.filePath("part.bin");
+        {
+            QFile file(image);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("\x01\x02\x03");  // shorter than the part: written back whole, the rest erased
+        }
+        QProcess demo;
+        demo.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("XDG_RUNTIME_DIR", dir.path());  // an instance of its own, whatever else runs
+        demo.setProcessEnvironment(environment);
+        demo.start(QStringLiteral(MERIVAX_DEMO), {"--sim-device", "24C02@0x50=" + image});
+        QVERIFY(demo.waitForStarted());
+        QVERIFY2(catchesSignal(demo.processId(), signal), "the demo does not catch the signal");
+        QCOMPARE(::kill(pid_t(demo.processId()), signal), 0);
+        QVERIFY(demo.waitForFinished(30000));
+        QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(demo.exitCode(), 0);
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\x01\x02\x03") + QByteArray(253, '\xFF'));
     }
 };
 

@@ -1,9 +1,22 @@
 // The --sim-device option: the TYPE@ADDR[=IMAGE] text, the devices it makes, and the image files behind
-// them (read at start, written back at the end, so that one run can write a part and the next read it).
+// them (read at start, written back at the end, so that one run can write a part and the next read it;
+// whole or not at all, whatever stops the write-back).
 #include <QtTest>
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "sim/SimEeprom.h"
+#include "tests/components/support/FileSizeLimit.h"
 
 #include "sim/SimBackend.h"
 #include "sim/SimDeviceOption.h"
@@ -96,6 +109,8 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("part.bin");
         writeFile(path, QByteArray("\x01\x02\x03", 3));  // shorter than the part: the rest stays erased
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+        const QFile::Permissions mode = QFile::permissions(path);
         std::string error;
         const auto option = sim::parseSimDeviceOption("24C02@0x50=" + path.toStdString(), error);
         sim::SimBusDevices devices;
@@ -116,6 +131,7 @@ private slots:
         QCOMPARE(saved.size(), 256);
         QCOMPARE(saved.left(4), QByteArray("\x01\x02\x03\xFF", 4));
         QCOMPARE(std::uint8_t(saved[200]), std::uint8_t(0x5A));
+        QCOMPARE(QFile::permissions(path), mode);
 
         // The next run finds what this one left.
         sim::SimBusDevices next;
@@ -133,6 +149,81 @@ private slots:
         QVERIFY(!QFile::exists(path));
         QVERIFY(devices.saveImages(error));
         QCOMPARE(readFile(path).size(), 256);
+    }
+
+    void writeBackOntoAFullDiskKeepsTheImage() {
+        // The image may not grow past 4 KiB (as on a full disk, for root too): the write-back fails and
+        // says so, and the image stays as the last run left it.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("part.bin");
+        writeFile(path, QByteArray(100, '\x11'));
+        std::string error;
+        const auto option = sim::parseSimDeviceOption("24C256@0x50=" + path.toStdString(), error);
+        sim::SimBusDevices devices;
+        QVERIFY2(devices.build({*option}, error), error.c_str());
+        bool saved = true;
+        {
+            memotest::FileSizeLimit limit(4096);
+            QVERIFY(limit.isSet());
+            saved = devices.saveImages(error);
+        }
+        QVERIFY(!saved);
+        QCOMPARE(QString::fromStdString(error), path + ": the device's content could not be written back (File too large)");
+        QCOMPARE(readFile(path), QByteArray(100, '\x11'));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"part.bin"});
+    }
+
+    void killDuringWriteBackLeavesAWholeImage() {
+        // A child writes a 512 KiB part back again and again, its content changing between two patterns;
+        // it is killed at a random point, many times over. The image must hold one pattern whole each time.
+        QTemporaryDir dir;
+        const QString path = dir.filePath("part.bin");
+        const auto pattern = [](char first) {
+            QByteArray bytes(512 * 1024, '\0');
+            for (int i = 0; i < bytes.size(); ++i) bytes[i] = char(first + i % 251);
+            return bytes;
+        };
+        const QByteArray one = pattern('\x01'), two = pattern('\x40');
+        writeFile(path, one);
+        std::string error;
+        const auto option = sim::parseSimDeviceOption("24C4096@0x50=" + path.toStdString(), error);
+
+        for (int run = 0; run < 40; ++run) {
+            sim::SimBusDevices devices;
+            QVERIFY2(devices.build({*option}, error), error.c_str());
+            auto eeprom = std::dynamic_pointer_cast<sim::SimEeprom>(devices.slaves().front());
+            QVERIFY(eeprom);
+            int started[2];
+            QCOMPARE(::pipe(started), 0);
+            std::fflush(nullptr);
+            const pid_t child = ::fork();
+            QVERIFY(child >= 0);
+            if (child == 0) {
+                ::close(started[0]);
+                std::vector<std::uint8_t>& memory = eeprom->memory();
+                const std::vector<std::uint8_t> patterns[2] = {{one.begin(), one.end()}, {two.begin(), two.end()}};
+                if (::write(started[1], "x", 1) != 1) _exit(3);
+                for (int i = 0; i < 100000; ++i) {  // ends by itself should the kill not come
+                    memory = patterns[i % 2];
+                    std::string childError;
+                    if (!devices.saveImages(childError)) _exit(2);
+                }
+                _exit(0);
+            }
+            ::close(started[1]);
+            char byte = 0;
+            const bool childStarted = ::read(started[0], &byte, 1) == 1;
+            ::close(started[0]);
+            std::this_thread::sleep_for(std::chrono::microseconds(QRandomGenerator::global()->bounded(20000)));
+            ::kill(child, SIGKILL);
+            int status = 0;
+            QCOMPARE(::waitpid(child, &status, 0), child);
+            QVERIFY(childStarted);
+            QVERIFY2(WIFSIGNALED(status), qPrintable(QStringLiteral("the child ended by itself, status %1").arg(status)));
+            const QByteArray image = readFile(path);
+            QVERIFY2(image == one || image == two,
+                     qPrintable(QStringLiteral("run %1: %2 bytes, neither pattern whole").arg(run).arg(image.size())));
+        }
     }
 
     void imageProblemsAreFoundBeforeAnythingRuns_data() {

@@ -1,5 +1,7 @@
 #include "components/MemoGeometry.h"
 
+#include <algorithm>
+
 namespace memo {
 
 RowGeometry GeometryOf(TBytesOfEachLine bytesOfEachLine) {
@@ -145,6 +147,23 @@ Caret CaretAfterBackspace(const RowGeometry& g, Caret at) {
 unsigned long ByteIndexAt(const RowGeometry& g, Caret at) {
     return static_cast<unsigned long>(ByteInRowAtColumn(g, at.column)) +
            static_cast<unsigned long>(at.line) * static_cast<unsigned long>(g.bytesPerRow);
+}
+
+int CellsBefore(const RowGeometry& g, int column) {
+    if (column <= 0) return 0;
+    const int half = g.bytesPerRow / 2;
+    // Cells before the gap start at 3k; after it at 3k + 3.
+    const int cells = (!g.hasGap() || column <= g.gapFirstColumn) ? (column + 2) / 3 : std::max(half, (column - 1) / 3);
+    return std::min(cells, g.bytesPerRow);
+}
+
+ByteRange SelectedBytes(const RowGeometry& g, Caret start, Caret end) {
+    const auto rowStart = [&g](int line) { return static_cast<unsigned long>(line) * static_cast<unsigned long>(g.bytesPerRow); };
+    // The first cell whose second digit is at or after the start, and every cell whose first digit is before the end.
+    const unsigned long first = rowStart(start.line) + static_cast<unsigned long>(CellsBefore(g, start.column - 1));
+    if (start == end) return ByteRange{first, first};
+    const unsigned long last = rowStart(end.line) + static_cast<unsigned long>(CellsBefore(g, end.column));
+    return ByteRange{first, std::max(first, last)};
 }
 
 }  // namespace memo

@@ -100,4 +100,16 @@ Caret CaretAfterBackspace(const RowGeometry& g, Caret at);
 // Index in the buffer of the byte whose cell holds (column, line).
 unsigned long ByteIndexAt(const RowGeometry& g, Caret at);
 
+// The number of cells of a row whose first digit lies before the column (the whole row from its end on).
+int CellsBefore(const RowGeometry& g, int column);
+// The bytes [first, end) whose cells a selection from start to end (end excluded) touches with at least
+// one digit. Empty (first == end) when it holds separators, gap or line breaks only.
+struct ByteRange {
+    unsigned long first;
+    unsigned long end;
+    bool IsEmpty() const { return end <= first; }
+    bool operator==(const ByteRange& o) const { return first == o.first && end == o.end; }
+};
+ByteRange SelectedBytes(const RowGeometry& g, Caret start, Caret end);
+
 }  // namespace memo

@@ -143,6 +143,11 @@ private:
     void PeplaceChar(int line, int byteInRow, unsigned char value);
     void AddChar(unsigned char value);
     void DeleteChar(unsigned long column, unsigned long line, bool forward);
+    // The bytes the selection touches, where a byte's cell starts, and Delete or Backspace over a selection:
+    // the bytes it touches are removed and the caret stands where the first of them was.
+    memo::ByteRange SelectedBytes() const;
+    memo::Caret CellOfByte(unsigned long index) const;
+    void DeleteSelectedBytes();
 
     bool PasteHex(const QString& text);
     // The text control's edit of a typed character: text at the caret, replacing `replace` characters

@@ -218,6 +218,40 @@ void TMyMemo::DeleteChar(unsigned long column, unsigned long line, bool forward)
     UpdateLines((!forward && column == 0) ? line - 1 : line);
 }
 
+memo::ByteRange TMyMemo::SelectedBytes() const {
+    const auto caretAt = [this](qint64 position) {
+        const int line = FText.LineOf(position);
+        return memo::Caret{static_cast<int>(position - FText.LineStart(line)), line};
+    };
+    return memo::SelectedBytes(Geometry(), caretAt(SelectionStart()), caretAt(SelectionEnd()));
+}
+
+memo::Caret TMyMemo::CellOfByte(unsigned long index) const {
+    const auto bytesPerRow = static_cast<unsigned long>(Geometry().bytesPerRow);
+    return memo::Caret{memo::FirstDigitColumn(Geometry(), int(index % bytesPerRow)), int(index / bytesPerRow)};
+}
+
+void TMyMemo::DeleteSelectedBytes() {
+    const memo::ByteRange selected = SelectedBytes();
+    const unsigned long first = std::min(selected.first, FBufSize);
+    const unsigned long end = std::min(selected.end, FBufSize);
+    const auto bytesPerRow = static_cast<unsigned long>(Geometry().bytesPerRow);
+    if (first == 0 && end == FBufSize && end > 0) {
+        Clear();
+        Change();
+        return;
+    }
+    if (end > first) {
+        std::memmove(FBuf.get() + first, FBuf.get() + end, FBufSize - end);
+        FBufSize -= end - first;
+        UpdateLines(first / bytesPerRow);
+    } else if (selected.end > FBufSize) {
+        UpdateLines(FBufSize / bytesPerRow);  // only a lone digit typed past the end: drop it from the view
+    }
+    // The caret on the cell that now shows the byte after the removed ones.
+    SetCaretPos(CellOfByte(first));
+}
+
 // ---------------------------------------------------------------------------------------------- keys
 
 bool TMyMemo::IsHexKey(QChar& c) {
@@ -310,7 +344,9 @@ bool TMyMemo::KeyDown(QKeyEvent* e) {
             PostCaretNext(memo::RightDelta(g, at.column));
             return true;
         case Qt::Key_Delete:
-            if (at.column % 3 == 0 && at.column != CaretLineLength()) {
+            if (HasSelection()) {
+                if (!isReadOnly()) DeleteSelectedBytes();
+            } else if (at.column % 3 == 0 && at.column != CaretLineLength()) {
                 // A read-only memo shows bytes; it does not let them be removed.
                 if (isReadOnly()) return true;
                 DeleteChar(static_cast<unsigned long>(at.column), static_cast<unsigned long>(at.line), true);
@@ -333,6 +369,12 @@ void TMyMemo::KeyPress(QChar c) {
     int lineLength = CaretLineLength();
 
     if (IsHexKey(c)) {
+        if (HasSelection()) {
+            // Typing over a selection overwrites from its first byte on.
+            SetCaretPos(CellOfByte(SelectedBytes().first));
+            at = CaretPos();
+            lineLength = CaretLineLength();
+        }
         memo::DigitAction action = memo::DigitActionAt(g, at.column, lineLength);
         if (action == memo::DigitAction::MoveToNextCell) {
             // On a separator, in the gap or at the end of a full row: the digit goes to the next cell.
@@ -389,6 +431,10 @@ void TMyMemo::KeyPress(QChar c) {
                 TypeAtCaret(QStringLiteral("\n"), 0);
             return;
         case u'\b':
+            if (HasSelection()) {
+                DeleteSelectedBytes();
+                return;
+            }
             if (!memo::BackspaceDeletes(at)) {
                 PostCaretNext(-1);
                 return;

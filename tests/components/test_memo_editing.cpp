@@ -181,6 +181,8 @@ private slots:
     void deleteAndBackspace_data();
     void deleteAndBackspace();
     void deletingTheOnlyByte();
+    void keysOverASelection_data();
+    void keysOverASelection();
     void aLoneDigitIsNoByte();
     void readOnlyMemoKeepsItsBytes();
     void clicksSnapToCells_data();
@@ -829,6 +831,79 @@ void TestMemoEditing::deletingTheOnlyByte() {
         QCOMPARE(m.memo.GetBuf(), nullptr);
         QCOMPARE(sizeAtLastNotice, 0ul);
     }
+}
+
+void TestMemoEditing::keysOverASelection_data() {
+    QTest::addColumn<QString>("selectBy");  // "drag" over the columns of line 0, or "shift" with Shift+Right from the first
+    QTest::addColumn<int>("fromColumn");
+    QTest::addColumn<int>("toColumn");  // for "shift", the number of Shift+Right presses
+    QTest::addColumn<QString>("keys");  // queued at once: <Del>, <BS>, or hex digits
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<Pos>("caret");
+    const QByteArray start = Counting(40);
+    const auto without = [&start](int first, int count) { return QByteArray(start).remove(first, count); };
+    const auto with = [&start](int at, const QByteArray& typed) { return QByteArray(start).replace(at, typed.size(), typed); };
+    QTest::newRow("drag 00..03, Delete") << "drag" << 1 << 10 << "<Del>" << without(0, 4) << Pos{0, 0};
+    QTest::newRow("drag 00..03, Backspace") << "drag" << 1 << 10 << "<BS>" << without(0, 4) << Pos{0, 0};
+    QTest::newRow("drag 00..03, FF") << "drag" << 1 << 10 << "FF" << with(0, "\xFF") << Pos{3, 0};
+    QTest::newRow("drag 00..03, Delete, 11") << "drag" << 1 << 10 << "<Del>11" << with(4, "\x11").mid(4) << Pos{3, 0};
+    QTest::newRow("drag dragged back, Delete") << "drag" << 10 << 1 << "<Del>" << without(0, 4) << Pos{0, 0};
+    QTest::newRow("drag over the gap, Delete") << "drag" << 21 << 29 << "<Del>" << without(7, 2) << Pos{21, 0};
+    QTest::newRow("drag over the gap, abcd") << "drag" << 21 << 29 << "abcd" << with(7, "\xAB\xCD") << Pos{30, 0};
+    QTest::newRow("shift 01..02, Delete") << "shift" << 3 << 6 << "<Del>" << without(1, 2) << Pos{3, 0};
+    QTest::newRow("shift 01..02, Backspace") << "shift" << 3 << 6 << "<BS>" << without(1, 2) << Pos{3, 0};
+    QTest::newRow("shift into a cell, Backspace") << "shift" << 3 << 4 << "<BS>" << without(1, 2) << Pos{3, 0};
+    QTest::newRow("shift 01..02, FF") << "shift" << 3 << 6 << "FF" << with(1, "\xFF") << Pos{6, 0};
+    QTest::newRow("shift over a row's end, Delete") << "shift" << 45 << 9 << "<Del>" << without(14, 3) << Pos{45, 0};
+    QTest::newRow("shift over a separator only, Delete") << "shift" << 5 << 1 << "<Del>" << start << Pos{6, 0};
+    QTest::newRow("shift to the end, Delete") << "shift" << 3 << 200 << "<Del>" << without(1, 39) << Pos{3, 0};
+}
+
+// Delete, Backspace and digits over a selection act on the bytes selected, not on the byte after its end.
+void TestMemoEditing::keysOverASelection() {
+    QFETCH(QString, selectBy);
+    QFETCH(int, fromColumn);
+    QFETCH(int, toColumn);
+    QFETCH(QString, keys);
+    QFETCH(QByteArray, bytes);
+    QFETCH(Pos, caret);
+    ShownMemo m(LEN_SIXTEEN, Counting(40));
+    QVERIFY(QTest::qWaitForWindowExposed(&m.memo));
+    unsigned long sizeAtLastNotice = m.memo.GetBufSize();
+    connect(&m.memo, &TMyMemo::OnChange, this, [&] { sizeAtLastNotice = m.memo.GetBufSize(); });
+    const auto post = [&m](Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QCoreApplication::postEvent(&m.memo, new QKeyEvent(QEvent::KeyPress, key, modifiers, text));
+        QCoreApplication::postEvent(&m.memo, new QKeyEvent(QEvent::KeyRelease, key, modifiers, text));
+    };
+    if (selectBy == QLatin1String("drag")) {
+        WindowMouse mouse(m.memo);
+        mouse.Press(PointOf(m.memo, Pos{fromColumn, 0}));
+        mouse.Move(PointOf(m.memo, Pos{toColumn, 0}));
+        mouse.Release(PointOf(m.memo, Pos{toColumn, 0}));
+    } else {
+        PlaceCaret(m.memo, Pos{fromColumn, 0});
+        for (int i = 0; i < toColumn; ++i) post(Qt::Key_Right, Qt::ShiftModifier, QString());
+    }
+    // The keys wait in the queue behind the selection and each other.
+    for (qsizetype i = 0; i < keys.size();) {
+        if (keys.mid(i).startsWith(QLatin1String("<Del>"))) {
+            post(Qt::Key_Delete, Qt::NoModifier, QString());
+            i += 5;
+        } else if (keys.mid(i).startsWith(QLatin1String("<BS>"))) {
+            post(Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+            i += 4;
+        } else {
+            post(Qt::Key_A, Qt::NoModifier, keys.mid(i, 1));
+            i += 1;
+        }
+    }
+    Settle(m.memo);
+    QCOMPARE(BufferOf(m.memo), bytes);
+    QCOMPARE(m.memo.toPlainText(), Rendering(bytes, LEN_SIXTEEN));
+    QCOMPARE(Caret(m.memo).column, caret.column);
+    QCOMPARE(Caret(m.memo).line, caret.line);
+    QVERIFY(!m.memo.HasSelection());
+    QCOMPARE(sizeAtLastNotice, m.memo.GetBufSize());
 }
 
 void TestMemoEditing::aLoneDigitIsNoByte() {

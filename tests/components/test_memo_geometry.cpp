@@ -70,6 +70,9 @@ private slots:
     void backspace();
     void byteIndexAt_data();
     void byteIndexAt();
+    void selectedBytes_data();
+    void selectedBytes();
+    void selectedBytesAreTheDigitsSelected();
 };
 
 void TestMemoGeometry::rowTable_data() {
@@ -419,6 +422,68 @@ void TestMemoGeometry::byteIndexAt() {
     QFETCH(memo::Caret, at);
     QFETCH(int, index);
     QCOMPARE(memo::ByteIndexAt(GeometryOf(width), at), static_cast<unsigned long>(index));
+}
+
+void TestMemoGeometry::selectedBytes_data() {
+    QTest::addColumn<TBytesOfEachLine>("width");
+    QTest::addColumn<memo::Caret>("start");
+    QTest::addColumn<memo::Caret>("end");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("endByte");
+    QTest::newRow("16: cells 00 to 03 snapped") << LEN_SIXTEEN << Caret{0, 0} << Caret{12, 0} << 0 << 4;
+    QTest::newRow("16: from a second digit") << LEN_SIXTEEN << Caret{4, 0} << Caret{12, 0} << 1 << 4;
+    QTest::newRow("16: to a second digit") << LEN_SIXTEEN << Caret{3, 0} << Caret{13, 0} << 1 << 5;
+    QTest::newRow("16: from a separator") << LEN_SIXTEEN << Caret{2, 0} << Caret{6, 0} << 1 << 2;
+    QTest::newRow("16: across the gap") << LEN_SIXTEEN << Caret{18, 0} << Caret{30, 0} << 6 << 9;
+    QTest::newRow("16: into the gap") << LEN_SIXTEEN << Caret{21, 0} << Caret{26, 0} << 7 << 8;
+    QTest::newRow("16: gap alone") << LEN_SIXTEEN << Caret{23, 0} << Caret{27, 0} << 8 << 8;
+    QTest::newRow("16: last cell and the line break") << LEN_SIXTEEN << Caret{48, 0} << Caret{0, 1} << 15 << 16;
+    QTest::newRow("16: two rows") << LEN_SIXTEEN << Caret{48, 0} << Caret{3, 1} << 15 << 17;
+    QTest::newRow("8: a whole row") << LEN_EIGHT << Caret{0, 1} << Caret{24, 1} << 8 << 16;
+    QTest::newRow("32: after the gap") << LEN_THIRTY2 << Caret{51, 0} << Caret{57, 0} << 16 << 18;
+}
+
+void TestMemoGeometry::selectedBytes() {
+    QFETCH(TBytesOfEachLine, width);
+    QFETCH(memo::Caret, start);
+    QFETCH(memo::Caret, end);
+    QFETCH(int, first);
+    QFETCH(int, endByte);
+    const memo::ByteRange range = memo::SelectedBytes(GeometryOf(width), start, end);
+    QCOMPARE(range.first, static_cast<unsigned long>(first));
+    QCOMPARE(range.end, static_cast<unsigned long>(endByte));
+}
+
+// Every selection within two rows, against the digits it covers by the cell layout.
+void TestMemoGeometry::selectedBytesAreTheDigitsSelected() {
+    for (const TBytesOfEachLine width : kAllWidths) {
+        const memo::RowGeometry g = GeometryOf(width);
+        const QList<int> digits = DigitColumnsOfRow(g.bytesPerRow);
+        const int rowChars = g.rowLengthColumns + 1;  // with the line break
+        for (int from = 0; from < 2 * rowChars; ++from) {
+            for (int to = from; to < 2 * rowChars; ++to) {
+                long firstTouched = -1;
+                long lastTouched = -2;
+                for (int p = from; p < to; ++p) {
+                    const int k = static_cast<int>(digits.indexOf(p % rowChars));
+                    if (k < 0) continue;
+                    const long byte = (p / rowChars) * g.bytesPerRow + k / 2;
+                    if (firstTouched < 0) firstTouched = byte;
+                    lastTouched = byte;
+                }
+                const memo::ByteRange range =
+                    memo::SelectedBytes(g, Caret{from % rowChars, from / rowChars}, Caret{to % rowChars, to / rowChars});
+                const QByteArray where = QByteArray::number(g.bytesPerRow) + " a row, " + QByteArray::number(from) + " to " +
+                                         QByteArray::number(to);
+                if (firstTouched < 0) {
+                    QVERIFY2(range.IsEmpty(), where.constData());
+                } else {
+                    QVERIFY2(range.first == static_cast<unsigned long>(firstTouched), where.constData());
+                    QVERIFY2(range.end == static_cast<unsigned long>(lastTouched + 1), where.constData());
+                }
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestMemoGeometry)

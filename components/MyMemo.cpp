@@ -272,6 +272,9 @@ bool TMyMemo::LoadFromFile(const QString& fileName) {
     // The file's bytes supersede any text edited in the text style.
     FDirty = false;
     DisplayString();
+    // The window shows a loaded file from its end: the caret goes there too, so that typing goes on from
+    // the end of the data that is in view, not from byte 0 off screen.
+    if (FDisplayStyle == STYLE_HEX) SetCaretPosition(FText.Length());
     return true;
 }
 

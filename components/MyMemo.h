@@ -74,7 +74,8 @@ public:
     // The largest file LoadFromFile takes. The whole file is held in memory, and the view's rows of it
     // (134 million at 8 bytes a row) stay well inside the range of its scroll bar.
     static constexpr unsigned long long MaxFileBytes = 1024ull * 1024 * 1024;
-    // Replaces the buffer with the file's bytes and renders it. False, changing nothing, when the file
+    // Replaces the buffer with the file's bytes and renders it, the caret (and the view with it) at the end
+    // of the hex rows. False, changing nothing, when the file
     // cannot be opened or read, is larger than MaxFileBytes or does not fit in memory.
     bool LoadFromFile(const QString& fileName);
     // Writes the buffer to the file, replacing it only once the new content is complete. False when it

@@ -1,6 +1,8 @@
 // The hex memo's buffer files: raw bytes, read and written whole.
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -65,6 +67,8 @@ private slots:
     void init() { QVERIFY(dir.isValid()); }
     void loadShowsTheFile_data();
     void loadShowsTheFile();
+    void typingAfterALoadGoesOnAtTheEnd_data();
+    void typingAfterALoadGoesOnAtTheEnd();
     void saveThenLoadGivesTheSameBytes_data();
     void saveThenLoadGivesTheSameBytes();
     void unreadableFileLeavesTheBuffer_data();
@@ -102,6 +106,38 @@ void TestMemoFiles::loadShowsTheFile() {
     QCOMPARE(BufferOf(memo), content);
     QCOMPARE(memo.toPlainText(), text);
     QCOMPARE(sizeAtNotice, static_cast<unsigned long>(content.size()));
+}
+
+void TestMemoFiles::typingAfterALoadGoesOnAtTheEnd_data() {
+    QTest::addColumn<int>("fileBytes");
+    QTest::addColumn<int>("caretColumn");  // where the caret stands after the load, on the last line
+    QTest::newRow("a partial last row") << 1000 * 16 + 4 << 12;
+    QTest::newRow("whole rows") << 1000 * 16 << 0;
+    QTest::newRow("one byte") << 1 << 3;
+}
+
+// A loaded file is shown from its end; keys typed at once go on from there, and the view stays at the end.
+void TestMemoFiles::typingAfterALoadGoesOnAtTheEnd() {
+    QFETCH(int, fileBytes);
+    QFETCH(int, caretColumn);
+    const QByteArray content = Counting(fileBytes);
+    const QString path = dir.filePath(QStringLiteral("in.bin"));
+    QVERIFY(WriteFile(path, content));
+    TMyMemo memo;
+    memo.setBytesOfEachLine(LEN_SIXTEEN);
+    memo.resize(600, 200);
+    memo.show();
+    memo.setFocus();
+    QVERIFY(memo.LoadFromFile(path));
+    memo.ScrollToBottom();  // as the window does after a load
+    QCOMPARE(memo.CaretLine(), fileBytes / 16);
+    QCOMPARE(memo.CaretColumn(), caretColumn);
+    for (const char* digit : {"f", "f", "1"})
+        QCoreApplication::postEvent(&memo, new QKeyEvent(QEvent::KeyPress, Qt::Key_F, Qt::NoModifier, QString::fromLatin1(digit)));
+    for (int round = 0; round < 8; ++round) QCoreApplication::sendPostedEvents(&memo);
+    QCOMPARE(BufferOf(memo), content + '\xFF');
+    QVERIFY(memo.toPlainText().endsWith(QLatin1Char('1')));  // the first digit of the next byte, still typed
+    QCOMPARE(memo.verticalScrollBar()->value(), memo.verticalScrollBar()->maximum());
 }
 
 void TestMemoFiles::saveThenLoadGivesTheSameBytes_data() {

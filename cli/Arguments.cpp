@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <functional>
 
 #include "cli/ExitCodes.h"
 
@@ -18,7 +19,7 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_option("--timeout", a.timeoutMs, "Bridge read and write time-out in ms, 0 to 1000 (0 = none, default)")->type_name("MS");
     app.add_option("--retries", a.retries, "Address retries of the bridge, 0 to 1000 (0 = until the time-out, default)")->type_name("N");
     app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls")->type_name("fast|original");
-    app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE")->type_name("FILE");
+    app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE (- for standard output)")->type_name("FILE");
     app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
@@ -27,11 +28,19 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_option("--sim-stuck-byte", a.simStuckBytes,
                    "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)")
         ->type_name("FAULT");
-    app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok)")->type_name("FILE.vcd");
+    app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok; - for standard output)")->type_name("FILE.vcd");
+}
+
+void addFormat(CLI::App* command, Arguments& a) {
+    command->add_option("--format", a.format, "The file's format, whatever its name or content says (default: Intel HEX for "
+                                              "*.hex, *.ihx, *.ihex and, read, for a file that starts with a record; else raw)")
+        ->type_name("raw|ihex");
 }
 
 CLI::App* addFileOut(CLI::App* command, Arguments& a) {
-    command->add_option("-o,--output", a.outputPath, "Write the data to FILE (raw, or Intel HEX for *.hex) instead of a hex dump")->type_name("FILE");
+    command->add_option("-o,--output", a.outputPath, "Write the data to FILE (- for standard output) instead of a hex dump")
+        ->type_name("FILE");
+    addFormat(command, a);
     return command;
 }
 
@@ -62,7 +71,8 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
         ->type_name("HEX");
     write->add_flag("--split-frames", a.splitFrames,
                     "With --param: data that does not fit one frame goes in several, each after the same --param bytes, as the window writes");
-    write->add_option("-i,--input", a.inputPath, "Take the data from FILE (raw, or Intel HEX for *.hex)")->type_name("FILE");
+    write->add_option("-i,--input", a.inputPath, "Take the data from FILE (- for standard input)")->type_name("FILE");
+    addFormat(write, a);
 
     CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify a 24Cxx EEPROM");
     eeprom->require_subcommand(1);
@@ -78,11 +88,13 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     CLI::App* eepromWrite = eeprom->add_subcommand("write", "Write a file (or hex bytes) into the part");
     addPart(eepromWrite);
     eepromWrite->add_option("HEX", a.hexData, "Data bytes in hex, instead of -i")->type_name("HEX");
-    eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (raw, or Intel HEX for *.hex)")->type_name("FILE");
+    eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (- for standard input)")->type_name("FILE");
+    addFormat(eepromWrite, a);
     eepromWrite->add_flag("--verify", a.verifyAfterWrite, "Read back what was written and compare");
     CLI::App* eepromVerify = eeprom->add_subcommand("verify", "Compare the part with a file");
     addPart(eepromVerify);
-    eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (raw, or Intel HEX for *.hex)")->type_name("FILE")->required();
+    eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (- for standard input)")->type_name("FILE")->required();
+    addFormat(eepromVerify, a);
 
     CLI::App* gpio = app.add_subcommand("gpio", "Pin 5: show it, or set its direction and level");
     gpio->add_option("--dir", a.direction, "in or out")->type_name("in|out");
@@ -91,6 +103,15 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     clock->add_flag("--on", a.clockOn, "Clock output on");
     clock->add_flag("--off", a.clockOff, "Clock output off");
     clock->add_option("--divider", a.divider, "Divider, one hex byte: 48 MHz / (2 x divider), 00 = 48 MHz")->type_name("HEX");
+
+    // A repeated option takes its last value, as getopt's programs do (a script's default, then the user's).
+    const std::function<void(CLI::App*)> lastValueWins = [&lastValueWins](CLI::App* command) {
+        for (CLI::Option* option : command->get_options())
+            if (option->nonpositional() && option->get_expected_max() == 1 && option->get_type_size_max() == 1)
+                option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) lastValueWins(sub);
+    };
+    lastValueWins(&app);
 
     ParseOutcome outcome;
     try {

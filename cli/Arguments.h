@@ -35,6 +35,7 @@ struct Arguments {
     bool splitFrames = false;  // write --param: data past one frame in several, each after the parameter bytes
     std::string inputPath;
     std::string outputPath;
+    std::string format;  // raw or ihex: of -i and -o, whatever the name or content says
     // eeprom
     std::string type;
     std::string eepromAddress;

@@ -67,7 +67,7 @@ int writeOutput(const CommandContext& c, const std::vector<std::uint8_t>& bytes,
         return kExitDone;
     }
     std::string error;
-    if (!saveDataFile(job.outputPath, {firstAddress, bytes}, error)) return fail(streams, kExitBusFailed, error);
+    if (!saveDataFile(job.outputPath, job.outputFormat, {firstAddress, bytes}, streams.out, error)) return fail(streams, kExitBusFailed, error);
     return kExitDone;
 }
 

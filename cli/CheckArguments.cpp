@@ -120,6 +120,17 @@ bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
     return true;
 }
 
+bool parseFormat(const Arguments& a, std::optional<DataFormat>& format, std::string& error) {
+    if (a.format.empty()) return true;
+    if (a.format == "raw") format = DataFormat::Raw;
+    else if (a.format == "ihex") format = DataFormat::IntelHex;
+    else {
+        error = "--format: '" + a.format + "' is neither raw nor ihex";
+        return false;
+    }
+    return true;
+}
+
 // The data of a write or verify: HEX words or one file.
 bool takeData(const Arguments& a, bool hexAllowed, Job& job, std::optional<std::uint32_t>& fileStart, std::string& error) {
     if (!a.inputPath.empty() && !a.hexData.empty()) {
@@ -127,17 +138,39 @@ bool takeData(const Arguments& a, bool hexAllowed, Job& job, std::optional<std::
         return false;
     }
     if (!a.inputPath.empty()) {
-        const auto block = loadDataFile(a.inputPath, error);
-        if (!block) return false;
-        job.data = block->bytes;
-        job.inputPath = a.inputPath;
-        if (isIntelHexName(a.inputPath)) fileStart = block->start;
+        std::optional<DataFormat> format;
+        if (!parseFormat(a, format, error)) return false;
+        const auto loaded = loadDataFile(a.inputPath, format, error);
+        if (!loaded) return false;
+        job.data = loaded->block.bytes;
+        job.inputPath = inputName(a.inputPath);
+        if (loaded->format == DataFormat::IntelHex) fileStart = loaded->block.start;
         return true;
     }
     if (hexAllowed && !a.hexData.empty()) {
         const auto bytes = parseHexBytes(a.hexData, "HEX", error);
         if (!bytes) return false;
         job.data = *bytes;
+    }
+    return true;
+}
+
+// Standard output takes one stream of data: -o - or --trace - shares it with nothing else (the log's lines
+// may go beside the command's own text).
+bool checkStandardOutput(const Arguments& a, std::string& error) {
+    const bool readsData = a.command == Command::Read || a.command == Command::EepromRead;
+    const bool printsText = readsData ? a.outputPath.empty()
+                                      : a.command != Command::Write && a.command != Command::EepromWrite &&
+                                            a.command != Command::EepromVerify;
+    std::vector<std::string> users;
+    if (printsText) users.push_back("the command's output");
+    if (readsData && isStandardStream(a.outputPath)) users.push_back("-o -");
+    if (isStandardStream(a.logPath)) users.push_back("--log -");
+    if (isStandardStream(a.tracePath)) users.push_back("--trace -");
+    const bool data = isStandardStream(a.tracePath) || (readsData && isStandardStream(a.outputPath));
+    if (users.size() > 1 && data) {
+        error = users[1] + ": standard output already takes " + users[0] + "; give a file for one of them";
+        return false;
     }
     return true;
 }
@@ -331,9 +364,12 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
 
     if (!a.outputPath.empty()) {
         if (!checkWritable(a.outputPath, "-o", error)) return std::nullopt;
+        std::optional<DataFormat> format;
+        if (!parseFormat(a, format, error)) return std::nullopt;
         job.outputPath = a.outputPath;
-        job.outputIntelHex = isIntelHexName(a.outputPath);
+        job.outputFormat = outputFormat(a.outputPath, format);
     }
+    if (!checkStandardOutput(a, error)) return std::nullopt;
     return job;
 }
 

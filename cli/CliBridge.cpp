@@ -23,7 +23,8 @@ bool Bridge::start(const Job& job, std::string& error) {
     else m_devices.addTo(*m_adapter);
     for (const sim::SimStuckByte& fault : job.simStuckBytes)
         if (!m_devices.addStuckByte(fault, error)) return false;
-    if (!job.tracePath.empty() && !m_adapter->startBusTrace(job.tracePath)) {
+    // "-": the trace's own stream onto standard output, which nothing else writes to then.
+    if (!job.tracePath.empty() && !m_adapter->startBusTrace(job.tracePath == "-" ? "/dev/stdout" : job.tracePath)) {
         error = "--trace " + job.tracePath + ": cannot be written";
         return false;
     }

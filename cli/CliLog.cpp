@@ -1,6 +1,7 @@
 #include "cli/CliLog.h"
 
 #include <QDateTime>
+#include <unistd.h>
 
 #include "platform/CodePage.h"
 #include "platform/LogTime.h"
@@ -9,6 +10,7 @@ namespace cli {
 
 bool CliLog::open(const std::string& path) {
     if (path.empty()) return true;
+    if (path == "-") return m_file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered);
     m_file.setFileName(QString::fromStdString(path));
     return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
 }

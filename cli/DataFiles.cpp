@@ -1,8 +1,6 @@
 #include "cli/DataFiles.h"
 
 #include <cerrno>
-#include <cstdlib>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,64 +20,84 @@ std::string directoryOf(const std::string& path) {
 
 std::string reason() { return std::string(" (") + std::strerror(errno) + ")"; }
 
-// The Intel HEX text of a block, made in a file of the temporary folder (srecord writes to files only).
-bool intelHexText(const AddressedBytes& block, std::vector<std::uint8_t>& text, std::string& error) {
-    const char* folder = std::getenv("TMPDIR");
-    std::string name = std::string(folder && *folder ? folder : "/tmp") + "/merivax-cli-XXXXXX.hex";
-    const int fd = ::mkstemps(name.data(), 4);
-    if (fd < 0) {
-        error = name + ": cannot be made" + reason();
+bool endsWith(const std::string& text, const std::string& end) {
+    if (text.size() < end.size()) return false;
+    for (std::size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(text[text.size() - end.size() + i])) != end[i]) return false;
+    return true;
+}
+
+// The whole content of a file or of standard input, read once (a pipe cannot be read again).
+bool readAll(const std::string& path, std::vector<std::uint8_t>& content, std::string& error) {
+    if (isStandardStream(path)) {
+        std::uint8_t buffer[65536];
+        for (;;) {
+            const std::size_t got = std::fread(buffer, 1, sizeof buffer, stdin);
+            content.insert(content.end(), buffer, buffer + got);
+            if (got < sizeof buffer) break;
+        }
+        if (std::ferror(stdin)) {
+            error = "standard input: cannot be read" + reason();
+            return false;
+        }
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = path + ": cannot be read" + reason();
         return false;
     }
-    ::close(fd);
-    const bool written = writeIntelHex(name, block, error);
-    if (written) {
-        std::ifstream in(name, std::ios::binary);
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = path + ": cannot be read" + reason();
+        return false;
     }
-    std::remove(name.c_str());
-    return written;
+    return true;
 }
 
 }  // namespace
 
-bool isIntelHexName(const std::string& path) {
-    if (path.size() < 4) return false;
-    std::string end = path.substr(path.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".hex";
-}
+bool isStandardStream(const std::string& path) { return path == "-"; }
+std::string inputName(const std::string& path) { return isStandardStream(path) ? "standard input" : path; }
+std::string outputName(const std::string& path) { return isStandardStream(path) ? "standard output" : path; }
 
-std::optional<AddressedBytes> loadDataFile(const std::string& path, std::string& error) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        error = path + ": cannot be read" + reason();
+bool isIntelHexName(const std::string& path) { return endsWith(path, ".hex") || endsWith(path, ".ihx") || endsWith(path, ".ihex"); }
+
+std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<DataFormat> format, std::string& error) {
+    if (!isStandardStream(path)) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0) {
+            error = path + ": cannot be read" + reason();
+            return std::nullopt;
+        }
+        if (S_ISDIR(info.st_mode)) {
+            error = path + ": is a folder, not a file";
+            return std::nullopt;
+        }
+    }
+    LoadedData loaded;
+    std::vector<std::uint8_t> content;
+    if (!readAll(path, content, error)) return std::nullopt;
+    const std::string name = inputName(path);
+    loaded.format = format ? *format
+                    : isIntelHexName(path) || looksLikeIntelHex(content) ? DataFormat::IntelHex
+                                                                         : DataFormat::Raw;
+    if (loaded.format == DataFormat::IntelHex) {
+        auto block = parseIntelHex(content, name, error);
+        if (!block) return std::nullopt;
+        loaded.block = std::move(*block);
+        return loaded;
+    }
+    if (content.empty()) {
+        error = name + ": is empty";
         return std::nullopt;
     }
-    if (S_ISDIR(info.st_mode)) {
-        error = path + ": is a folder, not a file";
-        return std::nullopt;
-    }
-    if (isIntelHexName(path)) return readIntelHex(path, error);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be read" + reason();
-        return std::nullopt;
-    }
-    AddressedBytes block;
-    block.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = path + ": cannot be read" + reason();
-        return std::nullopt;
-    }
-    if (block.bytes.empty()) {
-        error = path + ": is empty";
-        return std::nullopt;
-    }
-    return block;
+    loaded.block.bytes = std::move(content);
+    return loaded;
 }
 
 bool checkWritable(const std::string& path, const std::string& what, std::string& error) {
+    if (isStandardStream(path)) return true;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -99,12 +117,20 @@ bool checkWritable(const std::string& path, const std::string& what, std::string
     return true;
 }
 
-bool saveDataFile(const std::string& path, const AddressedBytes& block, std::string& error) {
+DataFormat outputFormat(const std::string& path, std::optional<DataFormat> format) {
+    if (format) return *format;
+    return isIntelHexName(path) ? DataFormat::IntelHex : DataFormat::Raw;
+}
+
+bool saveDataFile(const std::string& path, DataFormat format, const AddressedBytes& block, std::FILE* standardOutput,
+                  std::string& error) {
     std::vector<std::uint8_t> text;
-    if (isIntelHexName(path) && !intelHexText(block, text, error)) return false;
-    const std::vector<std::uint8_t>& content = isIntelHexName(path) ? text : block.bytes;
-    // The window's save rule: a file is replaced atomically (written in place where its folder takes no new
-    // file), a link is followed to the file it names, a pipe or a device is written into.
+    if (format == DataFormat::IntelHex && !intelHexText(block, text, error)) return false;
+    const std::vector<std::uint8_t>& content = format == DataFormat::IntelHex ? text : block.bytes;
+    if (isStandardStream(path)) {
+        std::fwrite(content.data(), 1, content.size(), standardOutput);
+        return true;
+    }
     errno = 0;
     if (!platform::SaveFileContent(QString::fromStdString(path),
                                    QByteArrayView(content.data(), static_cast<qsizetype>(content.size())))) {

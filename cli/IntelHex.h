@@ -15,12 +15,22 @@ struct AddressedBytes {
     std::vector<std::uint8_t> bytes;
 };
 
-// The block of an Intel HEX file; nothing, with a one-line reason naming the file (and the line or the
-// address where it can), when the file is unreadable, malformed, empty or has a gap.
-std::optional<AddressedBytes> readIntelHex(const std::string& path, std::string& error);
+// Whether the content starts as Intel HEX does: its first line a valid record (':', the byte count, the
+// address, a type 00 to 05, the data and a checksum that adds up).
+bool looksLikeIntelHex(const std::vector<std::uint8_t>& content);
 
-// Writes the block as Intel HEX (extended linear address records above 64 KiB) to a file beside `path`
-// that then replaces it, so that a failure leaves the old file; false with a one-line reason.
+// The block that Intel HEX text holds; nothing, with a one-line reason that begins with `name` (and gives
+// the line or the address where it can), when the text is malformed, empty or has a gap.
+std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& text, const std::string& name,
+                                            std::string& error);
+// The Intel HEX text of a block (extended linear address records above 64 KiB, the end record last); false
+// with a one-line reason when the system gives no pipe to make it through. No file is made.
+bool intelHexText(const AddressedBytes& block, std::vector<std::uint8_t>& text, std::string& error);
+
+// The block of an Intel HEX file, as parseIntelHex; its reasons name the file.
+std::optional<AddressedBytes> readIntelHex(const std::string& path, std::string& error);
+// Writes the block as Intel HEX by the save rule of platform/FileSave.h (a failure leaves the old file);
+// false with a one-line reason.
 bool writeIntelHex(const std::string& path, const AddressedBytes& block, std::string& error);
 
 }  // namespace cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/Arguments.h"
+#include "cli/DataFiles.h"
 #include "sim/SimDeviceOption.h"
 
 namespace cli {
@@ -24,12 +25,12 @@ struct Job {
     std::uint16_t timeoutMs = 0;
     std::uint16_t retries = 0;
     Timing timing = Timing::Fast;
-    std::string logPath;
+    std::string logPath;                 // "-": standard output
     bool quiet = false;
     bool sim = false;
     std::vector<sim::SimDeviceOption> simDevices;  // empty with --sim: the demo's bus
     std::vector<sim::SimStuckByte> simStuckBytes;
-    std::string tracePath;
+    std::string tracePath;               // "-": standard output
 
     // scan: 7-bit addresses
     std::uint8_t firstAddress = 0x08;
@@ -43,8 +44,8 @@ struct Job {
     std::uint32_t start = 0;             // EEPROM memory address
     std::vector<std::uint8_t> data;      // to write, or to compare with (exactly count bytes)
     std::string inputPath;               // where data came from, for messages
-    std::string outputPath;              // empty: hex dump on standard output
-    bool outputIntelHex = false;
+    std::string outputPath;              // empty: hex dump on standard output; "-": the data there
+    DataFormat outputFormat = DataFormat::Raw;
     bool verifyAfterWrite = false;
 
     // gpio, clock

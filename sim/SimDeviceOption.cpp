@@ -83,6 +83,8 @@ std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std
         option.imagePath = rest.substr(equals + 1);
         rest = rest.substr(0, equals);
         if (option.imagePath.empty()) return fail("the image file name after '=' is empty");
+        if (option.imagePath == "-")
+            return fail("an image is read at the start and written back at the end: not standard input or output");
     }
 
     if (upper(type) == "REG") {

@@ -100,6 +100,35 @@ private slots:
         QVERIFY(!line.contains('\n'));
     }
 
+    void contentIsRecognisedByItsFirstRecord_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("intelHex");
+        QTest::newRow("data record") << QByteArray(":03002000010203D7\n:00000001FF\n") << true;
+        QTest::newRow("end record alone, CRLF") << QByteArray(":00000001FF\r\n") << true;
+        QTest::newRow("blank lines first") << QByteArray("\n\r\n  :00000001FF") << true;
+        QTest::newRow("extended linear address") << QByteArray(":020000040001F9\n") << true;
+        QTest::newRow("checksum off by one") << QByteArray(":03002000010203D8\n") << false;
+        QTest::newRow("count says 4, 3 bytes follow") << QByteArray(":04002000010203D6\n") << false;
+        QTest::newRow("type 06") << QByteArray(":00000006FA\n") << false;
+        QTest::newRow("text after the record") << QByteArray(":00000001FF trailing\n") << false;
+        QTest::newRow("a colon only") << QByteArray(":") << false;
+        QTest::newRow("text") << QByteArray("hello\n") << false;
+        QTest::newRow("empty") << QByteArray() << false;
+    }
+    void contentIsRecognisedByItsFirstRecord() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, intelHex);
+        QCOMPARE(cli::looksLikeIntelHex(Bytes(content.begin(), content.end())), intelHex);
+    }
+
+    void messagesNameTheSourceNotTheDescriptor() {
+        // Text from standard input is parsed through a descriptor; the reason names what the user gave.
+        const QByteArray text(":0400100001020304E3\n:00000001FF\n");
+        std::string error;
+        QVERIFY(!cli::parseIntelHex(Bytes(text.begin(), text.end()), "standard input", error));
+        QCOMPARE(QString::fromStdString(error).left(35), QString("standard input: 1: checksum mismatc"));
+    }
+
     void unwritablePlaceIsReportedAndTheOldFileStays() {
         QTemporaryDir dir;
         std::string error;

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/stat.h>
@@ -283,6 +284,11 @@ private slots:
         QTest::newRow("file past one frame after --param") << QStringList{"write", "0x48", "--param", "1000", "-i", "big.bin"}
                                                            << "big.bin: 200 bytes do not fit one write after 2 --param bytes (59 fit); "
                                                               "--split-frames writes each 59 after the same --param bytes";
+        QTest::newRow("two streams on standard output") << QStringList{"--trace", "-", "scan"}
+                                                        << "--trace -: standard output already takes the command's output; give a file for one of them";
+        QTest::newRow("-o - and --trace -") << part + QStringList{"-o", "-", "--trace", "-"}
+                                            << "--trace -: standard output already takes -o -; give a file for one of them";
+        QTest::newRow("unknown format") << part + QStringList{"-o", "x", "--format", "srec"} << "--format: 'srec' is neither raw nor ihex";
         QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
                                     << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
@@ -464,6 +470,141 @@ private slots:
         QCOMPARE(::stat(QFile::encodeName(pipe).constData(), &info), 0);
         QVERIFY(S_ISFIFO(info.st_mode));
         QVERIFY(!QFile::exists(pipe + ".partial"));
+    }
+
+    void standardStreamsCarryTheData_data() {
+        // "-" is standard input or output for every file option; /dev/stdout and /dev/fd/1 are the pipe
+        // behind them, written as it is. The pipe here is QProcess's.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("in");   // standard input
+        QTest::addColumn<QByteArray>("out");  // standard output; "VCD": starts as a trace does
+        const QStringList read{"eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4"};  // the demo bus
+        const QByteArray bytes("\xfa\xfb\xfc\xfd");
+        QTest::newRow("-o -") << read + QStringList{"-o", "-"} << QByteArray() << bytes;
+        QTest::newRow("-o - --format ihex") << read + QStringList{"-o", "-", "--format", "ihex"} << QByteArray()
+                                            << QByteArray(":04010E00FAFBFCFDFF\n:00000001FF\n");
+        QTest::newRow("-o /dev/stdout") << read + QStringList{"-o", "/dev/stdout"} << QByteArray() << bytes;
+        QTest::newRow("-o /dev/fd/1 --format ihex") << read + QStringList{"-o", "/dev/fd/1", "--format", "ihex"} << QByteArray()
+                                                         << QByteArray(":04010E00FAFBFCFDFF\n:00000001FF\n");
+        QTest::newRow("--trace -") << QStringList{"--trace", "-", "read", "0x48", "1", "-o", "x.bin"} << QByteArray() << QByteArray("VCD");
+        QTest::newRow("-i -")
+            << QStringList{"--sim-device", "24C02@0x50=part.bin", "eeprom", "write", "--type", "24C02", "--start", "0x20", "-i", "-"}
+            << QByteArray("\x01\x02\x03") << QByteArray();
+        QTest::newRow("-i - of Intel HEX")
+            << QStringList{"--sim-device", "24C02@0x50=part.bin", "eeprom", "write", "--type", "24C02", "-i", "-"}
+            << QByteArray(":03002000010203D7\n:00000001FF\n") << QByteArray();
+    }
+    void standardStreamsCarryTheData() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, in);
+        QFETCH(QByteArray, out);
+        QTemporaryDir dir;
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(MERIVAX_CLI), QStringList{"--sim", "--quiet"} + arguments);
+        QVERIFY(process.waitForStarted());
+        process.write(in);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+        QCOMPARE(process.exitCode(), 0);
+        const QByteArray got = process.readAllStandardOutput();
+        if (out == "VCD") QVERIFY2(got.startsWith("$version") && got.contains("$enddefinitions"), got.left(200).constData());
+        else QCOMPARE(got, out);
+        QVERIFY(!QFile::exists(dir.filePath("-")));
+        if (!in.isEmpty()) QCOMPARE(readFile(dir.filePath("part.bin")).mid(0x20, 3), QByteArray("\x01\x02\x03"));
+    }
+
+    void outputToASocketIsWrittenAsItIs() {
+        // Standard output a socket (a service's, inetd's): /dev/stdout cannot be opened by name there.
+        if (QStandardPaths::findExecutable("python3").isEmpty()) QSKIP("python3 is needed to give the tool a socket");
+        QTemporaryDir dir;
+        const QString script = QStringLiteral(
+            "import socket, subprocess, sys\n"
+            "ours, its = socket.socketpair()\n"
+            "tool = subprocess.Popen(sys.argv[1:], stdout=its)\n"
+            "its.close()\n"
+            "data = b''\n"
+            "while True:\n"
+            "    more = ours.recv(4096)\n"
+            "    if not more: break\n"
+            "    data += more\n"
+            "sys.stdout.write(data.hex() + ' %d' % tool.wait())\n");
+        const Run run = runCli({"--sim", "--quiet", "eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4", "-o", "/dev/stdout"},
+                               dir.path(), {"python3", "-c", script});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, QString("fafbfcfd 0"));
+    }
+
+    void intelHexByNameByContentOrByFormat_data() {
+        // Intel HEX puts 01 02 03 at 0x20; read as raw, its text lands at 0x00.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("format");
+        QTest::addColumn<bool>("intelHex");
+        QTest::newRow("*.hex") << "blob.hex" << QStringList{} << true;
+        QTest::newRow("*.ihx") << "blob.ihx" << QStringList{} << true;
+        QTest::newRow("*.IHEX") << "blob.IHEX" << QStringList{} << true;
+        QTest::newRow("by content, *.txt") << "blob.txt" << QStringList{} << true;
+        QTest::newRow("by content, no suffix") << "blob" << QStringList{} << true;
+        QTest::newRow("--format raw over the name") << "blob.hex" << QStringList{"--format", "raw"} << false;
+        QTest::newRow("--format raw over the content") << "blob.txt" << QStringList{"--format", "raw"} << false;
+        QTest::newRow("--format ihex") << "blob.bin" << QStringList{"--format", "ihex"} << true;
+    }
+    void intelHexByNameByContentOrByFormat() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, format);
+        QFETCH(bool, intelHex);
+        QTemporaryDir dir;
+        const QByteArray text(":03002000010203D7\n:00000001FF\n");
+        writeFile(dir.filePath(name), text);
+        const Run run = runCli(QStringList{"--sim", "--quiet", "--sim-device", "24C02@0x50=part.bin", "eeprom", "write", "--type", "24C02",
+                                           "-i", name} + format,
+                               dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QByteArray part = readFile(dir.filePath("part.bin"));
+        if (intelHex) {
+            QCOMPARE(part.mid(0x20, 3), QByteArray("\x01\x02\x03"));
+            QCOMPARE(part.left(0x20), QByteArray(0x20, '\xff'));
+        } else {
+            QCOMPARE(part.left(text.size()), text);
+        }
+    }
+
+    void rawDataThatStartsWithAColonStaysRaw() {
+        // A colon and hex digits that are no valid record (the checksum does not add up): raw bytes.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("data.bin"), ":03002000010203D8\n");
+        const Run run = runCli({"--sim", "--quiet", "--sim-device", "24C02@0x50=part.bin", "eeprom", "write", "--type", "24C02", "-i", "data.bin"},
+                               dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(readFile(dir.filePath("part.bin")).left(18), QByteArray(":03002000010203D8\n"));
+    }
+
+    void intelHexOutputThatCannotBeWrittenEndsCleanly() {
+        // Intel HEX text past what the disk takes: one line, exit 1, nothing left in the folder or the
+        // temporary folder, and the simulated part's image written back all the same.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("tmp"));
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", dir.filePath("tmp"));
+        process.setProcessEnvironment(environment);
+        {
+            memotest::FileSizeLimit limit(256);  // the part's 128 bytes fit; their 364 bytes of Intel HEX do not
+            QVERIFY(limit.isSet());
+            process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "--quiet", "--sim-device", "24C01@0x50=part.bin", "eeprom", "read",
+                                                        "--type", "24C01", "-o", "x.hex"});
+            QVERIFY(process.waitForStarted());
+        }
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString("merivax-cli: x.hex: cannot be written (File too large)\n"));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"part.bin"});
+        QCOMPARE(QDir(dir.filePath("tmp")).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QCOMPARE(readFile(dir.filePath("part.bin")).size(), 128);
     }
 
     void standardOutputThatCannotBeWrittenFailsTheRun_data() {

@@ -14,6 +14,12 @@
 
 namespace {
 
+bool IsHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+}
+
 // The net under every way text can reach the field (setText, middle-button paste, undo): a text that
 // stands for hex digits becomes those digits; any other text is refused whole, the field keeping what it
 // held before.
@@ -23,6 +29,13 @@ public:
 
     State validate(QString& input, int& cursor) const override
     {
+        // Digits alone are the field's own text, as typed, any number of them; anything else is read as
+        // a paste is.
+        if (std::all_of(input.cbegin(), input.cend(), IsHexDigit)) {
+            input = input.toUpper();
+            m_accepted = input;
+            return Acceptable;
+        }
         if (const std::optional<QString> digits = hexpaste::HexDigitsOf(input)) {
             if (*digits != input) {
                 cursor = static_cast<int>(hexpaste::HexDigitsOf(input.left(cursor)).value_or(*digits).size());

@@ -1,6 +1,6 @@
 // The single-line edit for every hex field: typed characters are kept to hex digits shown in upper
 // case, input-method text is dropped, and text that arrives any other way (paste, drop, setText) is taken
-// only when it is hex written the usual ways ("0x12 0x34", "12,34"), upper-cased and cut to the field's
+// only when it is hex written the usual ways ("0x12 0x34", "12,34", "0x1;0x2" as 0102), upper-cased and cut to the field's
 // length; anything else is refused whole and the field stays as it was, since cutting it down to its hex
 // digits would turn it into other bytes on the bus.
 #pragma once

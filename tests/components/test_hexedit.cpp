@@ -19,6 +19,7 @@ private slots:
     void editingKeysKeepWorking();
     void pasteKeepsHexDigits_data();
     void pasteKeepsHexDigits();
+    void pastedBareOddRunIsRefused();
     void bytesReadAsTheDigits();
     void setTextKeepsHexDigits_data();
     void setTextKeepsHexDigits();
@@ -143,7 +144,14 @@ void TestHexEdit::pasteKeepsHexDigits_data()
     QTest::newRow("white space dropped before the cut") << "12 34" << 4 << "" << 0 << "1234" << 4;
     QTest::newRow("tabs and line breaks") << "12\t34\r\n56" << 16 << "" << 0 << "123456" << 6;
     QTest::newRow("prefixed bytes") << "0x12 0x34" << 16 << "" << 0 << "1234" << 4;
-    QTest::newRow("upper-case prefix, commas") << "0X12,0xab, 0x3" << 16 << "" << 0 << "12AB3" << 5;
+    QTest::newRow("upper-case prefix, commas") << "0X12,0xab, 0x3" << 16 << "" << 0 << "12AB03" << 6;
+    QTest::newRow("one digit a byte, prefixed") << "0x1, 0x2, 0x3, 0x4" << 16 << "" << 0 << "01020304" << 8;
+    QTest::newRow("one digit a byte, bare") << "1 2\t3\r\n4" << 16 << "" << 0 << "01020304" << 8;
+    QTest::newRow("semicolons") << "12;3; 0xA" << 16 << "" << 0 << "12030A" << 6;
+    QTest::newRow("a digit alone is a byte") << "5" << 16 << "AB" << 2 << "AB05" << 4;
+    QTest::newRow("a run between single digits") << "1 2345 6" << 16 << "" << 0 << "01234506" << 8;
+    QTest::newRow("refused: an odd run") << "0x123" << 16 << "00" << 2 << "00" << 2;
+    QTest::newRow("refused: an odd prefixed run") << "0x1 0x123" << 16 << "00" << 2 << "00" << 2;
     QTest::newRow("one prefixed token") << "0x1f" << 16 << "" << 0 << "1F" << 2;
     QTest::newRow("a zero that is no prefix") << "0012" << 16 << "" << 0 << "0012" << 4;
     QTest::newRow("into the middle") << "ab" << 16 << "00" << 1 << "0AB0" << 3;
@@ -221,12 +229,32 @@ void TestHexEdit::pasteKeepsHexDigits()
     QVERIFY(edit.text().size() <= maxLength);
 }
 
+// Digits alone with nothing else are also what typing leaves (and what the program sets): the field's own
+// ways of pasting refuse an odd run of them.
+void TestHexEdit::pastedBareOddRunIsRefused()
+{
+    THexEdit edit;
+    edit.setMaxLength(16);
+    edit.setText("00");
+    edit.setCursorPosition(2);
+    QGuiApplication::clipboard()->setText("123");
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit.text(), QString("00"));
+    QMimeData data;
+    data.setText("abc");
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &drop);
+    QCOMPARE(edit.text(), QString("00"));
+    QTest::keyClicks(&edit, "123");  // typed, digit by digit, it is taken
+    QCOMPARE(edit.text(), QString("00123"));
+}
+
 // The hex views read a paste straight to bytes, in one pass; it must take and refuse exactly what the
 // fields' reading to digits does, on every text of the paste table and a few more.
 void TestHexEdit::bytesReadAsTheDigits()
 {
     QStringList texts{"", "12", "1", "abc", "0x", "0x0", "0x00 0X1f", " 0xab ,cd\t\n", "0x12-0x34", "120x34", "0x0x12",
-                      "de:ad", "1 2", "12 3", "g1", "\u00a0" "12\u3000" "34"};
+                      "de:ad", "1 2", "12 3", "g1", "\u00a0" "12\u3000" "34", "0x1;0x2", "0x123", "1 234", "0x"};
     texts << QStringLiteral("ab") << QStringLiteral("12 34") << QStringLiteral("12\t34\r\n56") << QStringLiteral("0X12,0xab, 0x3")
           << QStringLiteral("0012") << QStringLiteral(" , ") << QStringLiteral("zz12") << QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92")
           << QString::fromUtf8("中文");
@@ -251,6 +279,9 @@ void TestHexEdit::setTextKeepsHexDigits_data()
     QTest::newRow("lower case") << "a1" << "A1";
     QTest::newRow("prefixed") << "0x1f" << "1F";
     QTest::newRow("spaced bytes") << " 12 34 " << "1234";
+    QTest::newRow("prefixed digits") << "0x1,0x2" << "0102";
+    QTest::newRow("digits as typed") << "abc" << "ABC";
+    QTest::newRow("refused: an odd run among bytes") << "12 345" << "55";
     QTest::newRow("refused: not a digit") << "G1" << "55";
     QTest::newRow("refused: signs") << " -1 2+" << "55";
 }

@@ -1090,7 +1090,13 @@ void TestMemoEditing::pasteOverwritesAndAppends_data() {
     QTest::newRow("not hex: refused") << 3 << 0 << "hello" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("odd digits: refused") << 3 << 0 << "123" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("prefixed bytes and commas") << 3 << 0 << "0x12, 0X34,56" << QByteArray("\x00\x12\x34\x56", 4);
-    QTest::newRow("digits of one byte apart") << 3 << 0 << "1 2" << QByteArray("\x00\x12\x02\x03", 4);
+    QTest::newRow("one digit a byte between separators") << 3 << 0 << "a b" << QByteArray("\x00\x0A\x0B\x03", 4);
+    QTest::newRow("one prefixed digit a byte") << 0 << 0 << "0x1, 0x2, 0x3, 0x4" << QByteArray("\x01\x02\x03\x04", 4);
+    QTest::newRow("semicolons, tabs and line breaks") << 3 << 0 << "0x1;2\t0xA\r\nf" << QByteArray("\x00\x01\x02\x0A\x0F", 5);
+    QTest::newRow("a digit alone") << 3 << 0 << "5" << QByteArray("\x00\x05\x02\x03", 4);
+    QTest::newRow("a run between single digits") << 0 << 0 << "1 2345 6" << QByteArray("\x01\x23\x45\x06", 4);
+    QTest::newRow("an odd prefixed run: refused") << 3 << 0 << "0x1, 0x123" << QByteArray("\x00\x01\x02\x03", 4);
+    QTest::newRow("an odd run among bytes: refused") << 3 << 0 << "12 345" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("rows copied from the memo") << 0 << 0 << "AA BB    CC \nDD " << QByteArray("\xAA\xBB\xCC\xDD", 4);
     QTest::newRow("a minus between bytes: refused") << 3 << 0 << "0x12-0x34" << QByteArray("\x00\x01\x02\x03", 4);
     QTest::newRow("a prefix alone: refused") << 3 << 0 << "0x" << QByteArray("\x00\x01\x02\x03", 4);

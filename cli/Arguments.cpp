@@ -129,6 +129,22 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
         return outcome;
     }
 
+    // An empty value is a mistake (an unset shell variable), never a way to ask for the default.
+    const std::function<std::string(const CLI::App*)> emptyValue = [&emptyValue](const CLI::App* command) -> std::string {
+        for (const CLI::Option* option : command->get_options()) {
+            if (option->get_expected_max() == 0) continue;  // a flag
+            for (const std::string& value : option->results())
+                if (value.empty()) return option->get_name();
+        }
+        for (const CLI::App* sub : command->get_subcommands())
+            if (const std::string name = emptyValue(sub); !name.empty()) return name;
+        return {};
+    };
+    if (const std::string name = emptyValue(&app); !name.empty()) {
+        outcome = {true, kExitBadInput, name + ": the value is empty; give one, or leave the option out"};
+        return outcome;
+    }
+
     if (list->parsed()) a.command = Command::List;
     else if (scan->parsed()) a.command = Command::Scan;
     else if (read->parsed()) a.command = Command::Read;

@@ -354,6 +354,45 @@ private slots:
         QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 2);
     }
 
+    void emptyValuesAreUsageErrors_data() {
+        // An unset shell variable ("--start $START") must not stand for the default: 0x0000, the default
+        // slave, the whole part, standard output.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("name");
+        const QStringList write{"eeprom", "write", "--type", "24C02", "-i", "data.bin"};
+        const QStringList read{"eeprom", "read", "--type", "24C02"};
+        QTest::newRow("--start") << write + QStringList{"--start", ""} << "--start";
+        QTest::newRow("--addr") << write + QStringList{"--addr", ""} << "--addr";
+        QTest::newRow("--count") << read + QStringList{"--count", ""} << "--count";
+        QTest::newRow("-o") << read + QStringList{"-o", ""} << "--output";
+        QTest::newRow("-i") << QStringList{"eeprom", "write", "--type", "24C02", "-i", ""} << "--input";
+        QTest::newRow("--type") << QStringList{"eeprom", "read", "--type", ""} << "--type";
+        QTest::newRow("--format") << read + QStringList{"-o", "x", "--format", ""} << "--format";
+        QTest::newRow("--param") << QStringList{"read", "0x48", "1", "--param", ""} << "--param";
+        QTest::newRow("ADDR") << QStringList{"read", "", "1"} << "ADDR";
+        QTest::newRow("COUNT") << QStringList{"read", "0x48", ""} << "COUNT";
+        QTest::newRow("a HEX word") << QStringList{"write", "0x48", "00", ""} << "HEX";
+        QTest::newRow("--speed, global") << QStringList{"--speed", "", "scan"} << "--speed";
+        QTest::newRow("--adapter") << QStringList{"--adapter", "", "scan"} << "--adapter";
+        QTest::newRow("--log") << QStringList{"--log", "", "scan"} << "--log";
+        QTest::newRow("--trace") << QStringList{"--trace", "", "scan"} << "--trace";
+        QTest::newRow("--sim-device") << QStringList{"--sim-device", "", "scan"} << "--sim-device";
+        QTest::newRow("--range") << QStringList{"scan", "--range", ""} << "--range";
+        QTest::newRow("--divider") << QStringList{"clock", "--divider", ""} << "--divider";
+        QTest::newRow("--dir") << QStringList{"gpio", "--dir", ""} << "--dir";
+    }
+    void emptyValuesAreUsageErrors() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("data.bin"), "abc");
+        const Run run = runCli(QStringList{"--sim", "--sim-device", "24C02@0x50=part.bin"} + arguments, dir.path());
+        QCOMPARE(run.err, "merivax-cli: " + name + ": the value is empty; give one, or leave the option out\n");
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFile::exists(dir.filePath("part.bin")));
+    }
+
     void writeReachesTheDeviceThatScanShows() {
         // Scan shows 24 and 48; a write to 48 lands in the device scan showed as 48, not in the one at 24.
         QTemporaryDir dir;

@@ -12,8 +12,9 @@ namespace {
 class RelayLog : public core::LogSink {
 public:
     RelayLog(QObject& target, const BusCommandRunner::LogLine& log) : m_target(target), m_log(log) {}
-    void AddLog(const std::string& text, TColor color) override {
+    void AddLog(const std::string& text, core::Severity severity) override {
         const BusCommandRunner::LogLine& log = m_log;
+        const TColor color = SeverityColour(severity);
         QMetaObject::invokeMethod(&m_target, [&log, line = QString::fromStdString(text), color] { log(line, color); },
                                   Qt::QueuedConnection);
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/LogColour.h"
 #include "core/Reporting.h"
 #include "core/TransferEngine.h"
 

@@ -78,10 +78,10 @@ void TMainForm::EepromWrite(bool thenVerify) {
     RunBusCommand(
         [&](core::TransferEngine& engine) {
             const core::Outcome written =
-                core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length);
+                core::EepromWrite(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length).outcome();
             if (written != core::Outcome::Completed || !thenVerify) return written;
             core::VerifyResult result;
-            return core::EepromVerify(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length, result);
+            return core::EepromVerify(engine, baseSlaveAddress, typeIndex, startAddress, data.data(), length, result).outcome();
         },
         core::ExpectedEepromWriteTime(core::TransferEngine::DefaultTiming(), typeIndex, startAddress,
                                       static_cast<std::uint32_t>(data.size()), settings.bitRate),

@@ -17,6 +17,7 @@
 #include "adapter/HidSmbus.h"
 #include "components/AutoSizeLabel.h"  // the labels' setText is the one that fits them to their text
 #include "core/AdapterSession.h"
+#include "app/LogColour.h"
 #include "core/Reporting.h"
 #include "platform/DeviceNotify.h"
 

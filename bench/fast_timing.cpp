@@ -38,8 +38,8 @@ constexpr double kFrameMs = 1.0;
 // OUT frame, when the bus starts) and of each completion (right after the last response's IN frame).
 class TimingLog : public core::LogSink {
 public:
-    void AddLog(const std::string& text, TColor color) override {
-        if (color == clRed) lastError = text;
+    void AddLog(const std::string& text, core::Severity severity) override {
+        if (severity == core::Severity::Error) lastError = text;
         if (text == "正在执行读...") requests.push_back(sim::simNow());
         if (text.rfind("读完成!", 0) == 0) completions.push_back(sim::simNow());
         if (text.rfind("读取", 0) == 0 && !requests.empty()) {

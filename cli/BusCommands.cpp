@@ -6,6 +6,7 @@
 
 #include "adapter/HidSmbus.h"
 #include "adapter/SlaveAddressText.h"
+#include "adapter/StatusText.h"
 #include "cli/DataFiles.h"
 #include "cli/ExitCodes.h"
 #include "cli/HexDump.h"
@@ -38,25 +39,39 @@ private:
     std::uint64_t m_done = 0;
 };
 
-// The one line of a command that failed on the bus: what, where, and the bridge's own words.
-std::string busFailure(const std::string& what, core::Outcome outcome, const CliLog& log, std::uint8_t slave,
+// The bridge's own words for a failure: the library's status of the call that failed, or the transfer
+// state it reported; empty for a cancel.
+std::string bridgeWords(const core::Failure& failure) {
+    if (failure.kind == core::FailureKind::Cancelled) return {};
+    std::string words;
+    if (failure.libraryStatus != HID_SMBUS_SUCCESS) words = StatusText(failure.libraryStatus);
+    else if (failure.kind == core::FailureKind::NotOpen) words = StatusText(HID_SMBUS_INVALID_HANDLE);
+    else if (failure.transfer) words = TransferStatusText(failure.transfer->status0, failure.transfer->status1);
+    if (failure.kind == core::FailureKind::TimedOut) words = words.empty() ? "timed out" : "timed out; " + words;
+    return words;
+}
+
+// The one line of a command that failed on the bus: what, where, and the bridge's own words. The slave is
+// the one the failed request went to (defaultSlave when the failure names none).
+std::string busFailure(const std::string& what, const core::Failure& failure, std::uint8_t defaultSlave,
                        const std::string& where) {
-    const std::string& reason = log.lastError();
+    const std::uint8_t slave = failure.slaveAddress.value_or(defaultSlave);
+    const std::string reason = bridgeWords(failure);
     std::string line = what + ": ";
-    if (outcome == core::Outcome::Cancelled) line += "cancelled";
-    else if (reason.find("地址未确认") != std::string::npos) line += "slave " + adapter::SlaveAddressText(slave) + " did not acknowledge";
+    if (failure.kind == core::FailureKind::Cancelled) line += "cancelled";
+    else if (failure.kind == core::FailureKind::NotAcknowledged) line += "slave " + adapter::SlaveAddressText(slave) + " did not acknowledge";
     else line += "failed on slave " + adapter::SlaveAddressText(slave);
     if (!where.empty()) line += " " + where;
     if (!reason.empty()) line += " (" + reason + ")";
     return line;
 }
 
-std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + " at " + adapter::SlaveAddressText(job.slave); }
-
-// The part's slave address for a memory address (the block bits of the first request there).
-std::uint8_t slaveAt(const Job& job, std::uint32_t address) {
-    return eeprom::AddressRequest(job.slave, address, eeprom::ReadAddressByteCount(job.eepromType)).slaveAddress;
+// Where in the part an EEPROM command stopped: the request that failed, else past the bytes done.
+std::string eepromWhere(const core::Failure& failure, std::uint32_t start, std::uint64_t done) {
+    return "at " + hex(failure.dataAddress.value_or(start + std::uint32_t(done)), 4);
 }
+
+std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + " at " + adapter::SlaveAddressText(job.slave); }
 
 int writeOutput(const CommandContext& c, const std::vector<std::uint8_t>& bytes, std::uint32_t firstAddress) {
     const Job& job = c.job;
@@ -82,9 +97,11 @@ int runScan(const CommandContext& c) {
     const core::FastTiming timing;
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::vector<std::uint8_t> present;
-    const core::Outcome outcome = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
-    if (outcome != core::Outcome::Completed)
-        return fail(streams, kExitBusFailed, "scan: " + (log.lastError().empty() ? std::string("failed") : log.lastError()));
+    const core::Result scanned = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
+    if (!scanned.completed()) {
+        const std::string reason = bridgeWords(scanned.failure);
+        return fail(streams, kExitBusFailed, "scan: " + (reason.empty() ? std::string("failed") : reason));
+    }
     std::fprintf(streams.out, "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
     for (unsigned row = 0; row < 0x80; row += 0x10) {
         std::fprintf(streams.out, "%02x:", row);
@@ -107,9 +124,9 @@ int runRead(const CommandContext& c, const core::TransferTiming& timing) {
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::vector<std::uint8_t> bytes(job.count);
     const auto begun = now();
-    const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
-    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("read", outcome, log, job.slave, ""));
-    log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+    const core::Result read = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
+    if (!read.completed()) return fail(streams, kExitBusFailed, busFailure("read", read.failure, job.slave, ""));
+    log.AddLog(core::ReadSummaryLine(job.count), core::Severity::Success);
     say(c, "read %u bytes from %s in %.3f s", job.count, adapter::SlaveAddressText(job.slave).c_str(), secondsSince(begun));
     return writeOutput(c, bytes, 0);
 }
@@ -122,11 +139,12 @@ int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::uint32_t sent = 0;
     const auto chunk = static_cast<std::uint16_t>(HID_SMBUS_MAX_WRITE_REQUEST - job.param.size());
-    const core::Outcome outcome =
+    const core::Result written =
         core::GenericWrite(engine, job.slave, job.param, job.data.data(), job.data.size(), chunk, sent);
-    if (outcome != core::Outcome::Completed)
+    if (!written.completed())
         return fail(streams, kExitBusFailed,
-                    busFailure("write", outcome, log, job.slave, job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
+                    busFailure("write", written.failure, job.slave,
+                               job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
     say(c, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(),
         adapter::SlaveAddressText(job.slave).c_str());
     return kExitDone;
@@ -140,13 +158,12 @@ int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
     BarProgress progress(c, "verify", job.count);
     core::TransferEngine reading(engine.session(), core::Reporter{log, &progress, &c.cancel}, engine.timing());
     core::VerifyResult result;
-    const core::Outcome outcome =
+    const core::Result verified =
         core::EepromVerify(reading, job.slave, job.eepromType, job.start, job.data.data(), job.count, result);
     progress.finish();
-    if (outcome != core::Outcome::Completed) {
-        const std::uint32_t at = job.start + std::uint32_t(progress.done());
-        return fail(streams, kExitBusFailed, busFailure("verify", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
-    }
+    if (!verified.completed())
+        return fail(streams, kExitBusFailed,
+                    busFailure("verify", verified.failure, job.slave, eepromWhere(verified.failure, job.start, progress.done())));
     if (result.differingBytes != 0) {
         return fail(streams, kExitBusFailed,
                     "verify: " + std::to_string(result.differingBytes) + " of " + std::to_string(job.count) +
@@ -171,13 +188,12 @@ int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
         BarProgress progress(c, "read", job.count);
         core::TransferEngine reading(session, core::Reporter{log, &progress, &c.cancel}, timing);
         std::vector<std::uint8_t> bytes(job.count);
-        const core::Outcome outcome = core::EepromRead(reading, job.slave, job.eepromType, job.start, bytes.data(), job.count);
+        const core::Result read = core::EepromRead(reading, job.slave, job.eepromType, job.start, bytes.data(), job.count);
         progress.finish();
-        if (outcome != core::Outcome::Completed) {
-            const std::uint32_t at = job.start + std::uint32_t(progress.done());
-            return fail(streams, kExitBusFailed, busFailure("eeprom read", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
-        }
-        log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+        if (!read.completed())
+            return fail(streams, kExitBusFailed,
+                        busFailure("eeprom read", read.failure, job.slave, eepromWhere(read.failure, job.start, progress.done())));
+        log.AddLog(core::ReadSummaryLine(job.count), core::Severity::Success);
         const double seconds = secondsSince(begun);
         say(c, "read %u bytes of %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),
             hex(job.start, 4).c_str(), seconds, job.count / 1024.0 / std::max(seconds, 1e-9));
@@ -186,13 +202,12 @@ int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
 
     BarProgress progress(c, "write", job.count);
     core::TransferEngine writing(session, core::Reporter{log, &progress, &c.cancel}, timing);
-    const core::Outcome outcome =
+    const core::Result written =
         core::EepromWrite(writing, job.slave, job.eepromType, job.start, job.data.data(), job.count);
     progress.finish();
-    if (outcome != core::Outcome::Completed) {
-        const std::uint32_t at = job.start + std::uint32_t(progress.done());
-        return fail(streams, kExitBusFailed, busFailure("eeprom write", outcome, log, slaveAt(job, at), "at " + hex(at, 4)));
-    }
+    if (!written.completed())
+        return fail(streams, kExitBusFailed,
+                    busFailure("eeprom write", written.failure, job.slave, eepromWhere(written.failure, job.start, progress.done())));
     const double seconds = secondsSince(begun);
     say(c, "wrote %u bytes to %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),
         hex(job.start, 4).c_str(), seconds, job.count / 1024.0 / std::max(seconds, 1e-9));

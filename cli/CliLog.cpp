@@ -15,8 +15,7 @@ bool CliLog::open(const std::string& path) {
     return m_file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-void CliLog::AddLog(const std::string& text, TColor color) {
-    if (color == clRed) m_lastError = text;
+void CliLog::AddLog(const std::string& text, core::Severity) {
     if (!m_file.isOpen()) return;
     const QString line = platform::LogLinePrefix(QDateTime::currentDateTime()) + QString::fromStdString(text);
     m_file.write(platform::toAnsi(line) + '\n');

@@ -23,7 +23,14 @@ bool CommandProgress::Continue(Outcome outcome, std::uint64_t bytes) {
     return true;
 }
 
-void CommandProgress::LogCancelled() { m_reporter.log.AddLog(CancelledLine(m_doneBytes, m_totalBytes), clRed); }
+void CommandProgress::LogCancelled() { m_reporter.log.AddLog(CancelledLine(m_doneBytes, m_totalBytes), Severity::Warning); }
+
+Result CancelledAt(std::uint8_t slaveAddress, std::optional<std::uint32_t> dataAddress) {
+    Result result = Result::Of(FailureKind::Cancelled);
+    result.failure.slaveAddress = slaveAddress;
+    result.failure.dataAddress = dataAddress;
+    return result;
+}
 
 std::string CancelledLine(std::uint64_t doneBytes, std::uint64_t totalBytes) {
     return Format("操作已取消! 已完成%llu字节, 共%llu字节", static_cast<unsigned long long>(doneBytes),

@@ -1,8 +1,9 @@
 // The bookkeeping every bus command shares: bytes done of the total for the progress sink, the cancel flag
-// looked at before each request, and the one red line of a cancelled command.
+// looked at before each request, and the one warning line of a cancelled command.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/Reporting.h"
@@ -32,9 +33,12 @@ private:
     std::uint64_t m_totalBytes = 0;
 };
 
-// The red line of a cancelled command, with the bytes done before it stopped.
+// What a command returns when it stops before the request to slaveAddress (at dataAddress in the part).
+Result CancelledAt(std::uint8_t slaveAddress, std::optional<std::uint32_t> dataAddress);
+
+// The warning line of a cancelled command, with the bytes done before it stopped.
 std::string CancelledLine(std::uint64_t doneBytes, std::uint64_t totalBytes);
-// The blue summary of a read that completed, logged by the caller once the bytes are stored.
+// The success line of a read that completed, logged by the caller once the bytes are stored.
 std::string ReadSummaryLine(std::uint32_t bytes);
 
 }  // namespace core

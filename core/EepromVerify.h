@@ -16,10 +16,10 @@ struct VerifyResult {
 };
 
 // Reads lengthBytes from startAddress back (as EepromRead does) and compares them with `expected`.
-// Completed when the part could be read, with the comparison in `result` and one line in the log: blue
-// when every byte matches, red with the first differing address, both bytes and the count otherwise.
-// A read that does not complete ends it as EepromRead does (its own lines, no comparison).
-Outcome EepromVerify(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
+// Completed when the part could be read, with the comparison in `result` and one line in the log: a success
+// when every byte matches, an error with the first differing address, both bytes and the count otherwise.
+// A read that does not complete ends it as EepromRead does (its own lines and failure, no comparison).
+Result EepromVerify(TransferEngine& engine, std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                      const std::uint8_t* expected, std::uint32_t lengthBytes, VerifyResult& result);
 
 // Compares two ranges of lengthBytes: the count of differences and the first of them (its offset from 0

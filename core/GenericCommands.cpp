@@ -7,22 +7,22 @@
 
 namespace core {
 
-Outcome GenericRead(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
-                    std::uint8_t* destination, std::uint16_t count) {
+Result GenericRead(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
+                   std::uint8_t* destination, std::uint16_t count) {
     CommandProgress progress(engine.reporter(), count);
-    if (progress.StopBeforeRequest()) return Outcome::Cancelled;
+    if (progress.StopBeforeRequest()) return CancelledAt(slaveAddress, std::nullopt);
     std::uint8_t target[HID_SMBUS_MAX_TARGET_ADDRESS] = {};
     const std::size_t targetBytes = std::min<std::size_t>(parameterBytes.size(), sizeof target);
     std::copy(parameterBytes.begin(), parameterBytes.begin() + long(targetBytes), target);
-    const Outcome outcome =
+    const Result result =
         engine.Read(slaveAddress, destination, count, static_cast<std::uint8_t>(targetBytes), target);
-    progress.Continue(outcome, count);
-    return outcome;
+    progress.Continue(result, count);
+    return result;
 }
 
-Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
-                     const std::uint8_t* data, std::size_t dataBytes, std::uint16_t chunkBytes,
-                     std::uint32_t& sentBytes) {
+Result GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const std::vector<std::uint8_t>& parameterBytes,
+                    const std::uint8_t* data, std::size_t dataBytes, std::uint16_t chunkBytes,
+                    std::uint32_t& sentBytes) {
     std::uint8_t frame[HID_SMBUS_MAX_WRITE_REQUEST] = {};
     const std::size_t parameterCount = std::min<std::size_t>(parameterBytes.size(), sizeof frame);
     std::copy(parameterBytes.begin(), parameterBytes.begin() + long(parameterCount), frame);
@@ -30,10 +30,10 @@ Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const st
     if (dataBytes == 0) {
         // The parameter bytes alone, for example a register pointer.
         CommandProgress progress(engine.reporter(), parameterCount);
-        if (progress.StopBeforeRequest()) return Outcome::Cancelled;
-        const Outcome outcome = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount));
-        progress.Continue(outcome, parameterCount);
-        return outcome;
+        if (progress.StopBeforeRequest()) return CancelledAt(slaveAddress, std::nullopt);
+        const Result result = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount));
+        progress.Continue(result, parameterCount);
+        return result;
     }
 
     const std::size_t room = sizeof frame - parameterCount;
@@ -41,15 +41,15 @@ Outcome GenericWrite(TransferEngine& engine, std::uint8_t slaveAddress, const st
     CommandProgress progress(engine.reporter(), dataBytes);
     sentBytes = 0;
     while (sentBytes < dataBytes) {
-        if (progress.StopBeforeRequest()) return Outcome::Cancelled;
+        if (progress.StopBeforeRequest()) return CancelledAt(slaveAddress, std::nullopt);
         const std::size_t n = std::min<std::size_t>(chunk, dataBytes - sentBytes);
         std::copy(data + sentBytes, data + sentBytes + n, frame + parameterCount);
-        const Outcome outcome = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n));
-        if (!progress.Continue(outcome, n)) return outcome;
+        const Result result = engine.Write(slaveAddress, frame, static_cast<std::uint16_t>(parameterCount + n));
+        if (!progress.Continue(result, n)) return result;
         sentBytes += static_cast<std::uint32_t>(n);
     }
-    engine.reporter().log.AddLog(Format("成功写入%d字节!", static_cast<int>(sentBytes)), clBlue);
-    return Outcome::Completed;
+    engine.reporter().log.AddLog(Format("成功写入%d字节!", static_cast<int>(sentBytes)), Severity::Success);
+    return Result::Done();
 }
 
 std::chrono::microseconds ExpectedGenericWriteTime(const TransferTiming& timing, std::size_t parameterCount,

@@ -1,5 +1,6 @@
-// How a bus command tells what it does and how it is told to stop: a log of coloured lines, the bytes done
-// of the total, and a cancel flag that the command looks at before every request and at every status poll.
+// How a bus command tells what it does and how it is told to stop: a log of lines with their severity, the
+// bytes done of the total, and a cancel flag that the command looks at before every request and at every
+// status poll. What failed comes back from the command itself (core/Failure.h), not from the log.
 // The command calls the sinks on the thread it runs on; a caller that shows them elsewhere relays them.
 #pragma once
 
@@ -7,18 +8,21 @@
 #include <cstdint>
 #include <string>
 
-// Colour of a log line, laid out 0x00BBGGRR: blue for progress and success, red for errors.
-using TColor = std::uint32_t;
-constexpr TColor clBlue = 0xFF0000;
-constexpr TColor clRed = 0x0000FF;
-
 namespace core {
+
+// What a log line is; the window gives each its colour.
+enum class Severity {
+    Info,     // a step under way ("正在执行读...") or a piece of it done
+    Success,  // a request or a command that completed
+    Warning,  // a command stopped on the user's request
+    Error,    // a failure
+};
 
 class LogSink {
 public:
     virtual ~LogSink() = default;
     // One line of the activity log, UTF-8, without the date and time (the sink adds what it shows).
-    virtual void AddLog(const std::string& text, TColor color) = 0;
+    virtual void AddLog(const std::string& text, Severity severity) = 0;
 };
 
 class ProgressSink {

@@ -1,7 +1,9 @@
 // The bus core on the simulated bridge, without any window: the lines the generic and EEPROM commands
 // leave, the progress they report, a cancel at a chosen request and at a chosen status poll, the adapter
-// unplugged in the middle of a command, and the bound on a transfer the bridge never finishes.
+// unplugged in the middle of a command, the bound on a transfer the bridge never finishes, and what each
+// kind of failure returns.
 #include <QtTest>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -11,8 +13,11 @@
 
 #include "adapter/DeviceBackend.h"
 #include "adapter/HidSmbus.h"
+#include "adapter/Reports.h"
+#include "core/BusScan.h"
 #include "core/CommandProgress.h"
 #include "core/EepromCommands.h"
+#include "core/EepromVerify.h"
 #include "core/GenericCommands.h"
 #include "core/TransferEngine.h"
 #include "sim/SimBackend.h"
@@ -81,7 +86,54 @@ std::function<void(const QString&)> CancelAt(core::CancelFlag& cancel, const QSt
     };
 }
 
+// A fault set on the bench when the log shows `atLine` for the nth time (empty: before the command).
+struct Fault {
+    QString atLine;
+    int nth = 1;
+    std::function<void(Bench&)> set;
+};
+
+// OversizedRead asks for one byte more than the bridge reads in one request.
+enum class Command { EepromWrite, EepromRead, EepromVerify, GenericRead, OversizedRead, GenericWrite, Scan };
+
+// Runs the command on the 24C256 at 0xA8 (100 bytes from 0x40: pages at 0x40 and 0x80; a read of 1024
+// bytes from 0x100: requests at 0x100 and 0x300), on the 24C04 at 0xA0 (20 bytes from 0xF8: the second
+// page in the next block, slave 0xA2), on the register device at 0x90, or on nothing at 0xB0; or scans
+// from 0x48 (the register device) on.
+core::Result Run(Bench& bench, Command command, int slave) {
+    core::TransferEngine engine(bench.session, bench.reporter());
+    const bool small = slave == 0xA0;
+    const int type = small ? k24C04 : k24C256;
+    const std::uint32_t start = small ? 0xF8 : command == Command::EepromRead ? 0x100 : 0x40;
+    const std::uint32_t length = small ? 20 : command == Command::EepromRead ? 1024 : 100;
+    Bytes bytes = Noise(std::max<std::uint32_t>(length, 513));
+    std::uint32_t sent = 0;
+    core::VerifyResult verified;
+    std::vector<std::uint8_t> present;
+    const auto address = std::uint8_t(slave);
+    switch (command) {
+    case Command::EepromWrite: return core::EepromWrite(engine, address, type, start, bytes.data(), length);
+    case Command::EepromRead: return core::EepromRead(engine, address, type, start, bytes.data(), length);
+    case Command::EepromVerify:
+        return core::EepromVerify(engine, address, type, start, bytes.data(), length, verified);
+    case Command::GenericRead: return core::GenericRead(engine, address, Bytes{0x00}, bytes.data(), 16);
+    case Command::OversizedRead: return core::GenericRead(engine, address, {}, bytes.data(), 513);
+    case Command::GenericWrite: return core::GenericWrite(engine, address, Bytes{0x00}, bytes.data(), 100, 8, sent);
+    case Command::Scan: {
+        // As the command line scans: an absent address ends at the first status answer.
+        const core::FastTiming fast;
+        core::TransferEngine scanning(bench.session, bench.reporter(), fast);
+        return core::ScanBus(scanning, 0x48, 0x57, present);
+    }
+    }
+    return core::Result::Done();
+}
+
 }  // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(core::FailureKind)
 
 class BusCommandsTest : public QObject {
     Q_OBJECT
@@ -282,6 +334,112 @@ private slots:
         QCOMPARE(bench.log.lines, (QStringList{u"B 正在执行读..."_s, u"R 传输超时!"_s}));
         // At least the bound; at most the bound and one poll, with room for a loaded machine.
         QVERIFY2(tookMs >= boundMs && tookMs < boundMs + 1000, qPrintable(QString::number(tookMs)));
+    }
+
+    // What each kind of failure returns: the kind, the bridge's transfer status (-1: none reported) and
+    // library status, the slave of the request that failed and, for an EEPROM command, the memory address
+    // where that request began (-1: none). A fault set after the first request shows that these are the
+    // failed request's, not the command's first.
+    void failureData_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<int>("slave");
+        QTest::addColumn<Fault>("fault");
+        QTest::addColumn<core::FailureKind>("kind");
+        QTest::addColumn<int>("status0");
+        QTest::addColumn<int>("status1");
+        QTest::addColumn<int>("libraryStatus");
+        QTest::addColumn<int>("failedSlave");
+        QTest::addColumn<int>("dataAddress");
+        using K = core::FailureKind;
+        const auto second = [](std::function<void(Bench&)> set) { return Fault{u"正在执行写..."_s, 2, std::move(set)}; };
+        const auto afterFirst = [](std::function<void(Bench&)> set) { return Fault{u"写成功!"_s, 1, std::move(set)}; };
+        const auto transferError = [](std::uint8_t status1) {
+            return [status1](Bench& b) { b.adapter->forceTransferError(status1, false); };
+        };
+        const auto nothing = [](Bench&) {};
+
+        QTest::newRow("completed") << Command::EepromWrite << 0xA8 << Fault{{}, 1, nothing} << K::None << -1 << -1 << 0
+                                   << -1 << -1;
+        QTest::newRow("not acknowledged, write to nothing")
+            << Command::GenericWrite << 0xB0 << Fault{{}, 1, nothing} << K::NotAcknowledged << 1 << 1 << 0 << 0xB0 << -1;
+        QTest::newRow("not acknowledged, part gone after a page")
+            << Command::EepromWrite << 0xA8 << afterFirst([](Bench& b) { b.large->setAcknowledging(false); })
+            << K::NotAcknowledged << 1 << 1 << 0 << 0xA8 << 0x60;
+        QTest::newRow("not acknowledged, next block of a 24C04")
+            << Command::EepromWrite << 0xA0 << afterFirst([](Bench& b) { b.small->setAcknowledging(false); })
+            << K::NotAcknowledged << 1 << 1 << 0 << 0xA2 << 0x100;
+        QTest::newRow("bus not free") << Command::EepromWrite << 0xA8 << second(transferError(HID_SMBUS_S1_ERROR_TIMEOUT_BUS_NOT_FREE))
+                                      << K::BusNotFree << 3 << 1 << 0 << 0xA8 << 0x80;
+        QTest::newRow("arbitration lost") << Command::EepromWrite << 0xA8 << second(transferError(HID_SMBUS_S1_ERROR_ARB_LOST))
+                                          << K::ArbitrationLost << 3 << 2 << 0 << 0xA8 << 0x80;
+        QTest::newRow("read incomplete") << Command::GenericWrite << 0x90 << second(transferError(HID_SMBUS_S1_ERROR_READ_INCOMPLETE))
+                                         << K::ReadIncomplete << 3 << 3 << 0 << 0x90 << -1;
+        QTest::newRow("write incomplete") << Command::EepromWrite << 0xA8 << second(transferError(HID_SMBUS_S1_ERROR_WRITE_INCOMPLETE))
+                                          << K::WriteIncomplete << 3 << 4 << 0 << 0xA8 << 0x80;
+        QTest::newRow("an error state with no failure named")
+            << Command::EepromWrite << 0xA8 << second(transferError(HID_SMBUS_S1_ERROR_SUCCESS_AFTER_RETRY))
+            << K::TransferFailed << 3 << 5 << 0 << 0xA8 << 0x80;
+        QTest::newRow("read the bridge ends early and sends nothing: timed out, with the state")
+            << Command::EepromRead << 0xA8 << Fault{u"读取24字节"_s, 1, transferError(HID_SMBUS_S1_ERROR_READ_INCOMPLETE)}
+            << K::LibraryRefused << 3 << 3 << int(HID_SMBUS_READ_TIMED_OUT) << 0xA8 << 0x300;
+        QTest::newRow("stuck in progress: timed out")
+            << Command::GenericRead << 0x90 << Fault{{}, 1, [](Bench& b) { b.adapter->stallTransfers(true); }} << K::TimedOut
+            << 1 << 2 << 0 << 0x90 << -1;
+        QTest::newRow("cancelled before a request")
+            << Command::EepromWrite << 0xA8 << afterFirst([](Bench& b) { b.cancel.Cancel(); }) << K::Cancelled << -1 << -1
+            << 0 << 0xA8 << 0x60;
+        QTest::newRow("cancelled at a status poll")
+            << Command::EepromWrite << 0xA0 << second([](Bench& b) { b.cancel.Cancel(); }) << K::Cancelled << -1 << -1 << 0
+            << 0xA2 << 0x100;
+        QTest::newRow("unplugged mid-command") << Command::EepromWrite << 0xA8 << second([](Bench& b) { b.backend->unplug(*b.adapter); })
+                                               << K::Unplugged << -1 << -1 << int(HID_SMBUS_DEVICE_IO_FAILED) << 0xA8 << 0x60;
+        QTest::newRow("unplugged during a scan") << Command::Scan << 0 << Fault{u"正在执行读..."_s, 3, [](Bench& b) { b.backend->unplug(*b.adapter); }}
+                                                 << K::Unplugged << -1 << -1 << int(HID_SMBUS_DEVICE_IO_FAILED) << 0x94 << -1;
+        QTest::newRow("not open") << Command::EepromRead << 0xA8 << Fault{{}, 1, [](Bench& b) { HidSmbus_Close(b.session.handle); }}
+                                  << K::NotOpen << -1 << -1 << 0 << 0xA8 << 0x100;
+        QTest::newRow("status answer lost, verify")
+            << Command::EepromVerify << 0xA0 << Fault{u"正在执行读..."_s, 1, [](Bench& b) { b.adapter->dropAnswers(adapter::reports::kTransferStatusResponseId); }}
+            << K::LibraryRefused << -1 << -1 << int(HID_SMBUS_READ_TIMED_OUT) << 0xA0 << 0xF8;
+        QTest::newRow("count the bridge cannot read") << Command::OversizedRead << 0x90 << Fault{{}, 1, nothing}
+                                                      << K::BadArgument << -1 << -1 << int(HID_SMBUS_INVALID_REQUEST_LENGTH) << 0x90 << -1;
+    }
+    void failureData() {
+        QFETCH(Command, command);
+        QFETCH(int, slave);
+        QFETCH(Fault, fault);
+        QFETCH(core::FailureKind, kind);
+        QFETCH(int, status0);
+        QFETCH(int, status1);
+        QFETCH(int, libraryStatus);
+        QFETCH(int, failedSlave);
+        QFETCH(int, dataAddress);
+        Bench bench;
+        if (fault.atLine.isEmpty()) {
+            fault.set(bench);
+        } else {
+            auto seen = std::make_shared<int>(0);
+            bench.log.hook = [&bench, fault, seen](const QString& line) {
+                if (line.startsWith(fault.atLine) && ++*seen == fault.nth) fault.set(bench);
+            };
+        }
+        const core::Result result = Run(bench, command, slave);
+        const core::Failure& failure = result.failure;
+        QCOMPARE(failure.kind, kind);
+        QCOMPARE(result.outcome(), kind == core::FailureKind::None        ? core::Outcome::Completed
+                                   : kind == core::FailureKind::Cancelled ? core::Outcome::Cancelled
+                                                                          : core::Outcome::Failed);
+        QCOMPARE(failure.transfer.has_value(), status0 >= 0);
+        if (failure.transfer) {
+            QCOMPARE(int(failure.transfer->status0), status0);
+            QCOMPARE(int(failure.transfer->status1), status1);
+        }
+        QCOMPARE(int(failure.libraryStatus), libraryStatus);
+        QCOMPARE(failure.slaveAddress ? int(*failure.slaveAddress) : -1, failedSlave);
+        QCOMPARE(failure.dataAddress ? int(*failure.dataAddress) : -1, dataAddress);
+        // The log tells the same failure in an error line (a cancel in a warning), the last line of the command.
+        if (kind != core::FailureKind::None)
+            QCOMPARE(bench.log.severities.last(),
+                     kind == core::FailureKind::Cancelled ? core::Severity::Warning : core::Severity::Error);
     }
 };
 

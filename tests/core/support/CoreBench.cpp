@@ -11,9 +11,10 @@ Bytes Noise(std::size_t count) {
     return bytes;
 }
 
-void RecordingLog::AddLog(const std::string& text, TColor color) {
-    lines << (color == clBlue ? QStringLiteral("B ") : color == clRed ? QStringLiteral("R ") : QStringLiteral("? ")) +
-                 QString::fromStdString(text);
+void RecordingLog::AddLog(const std::string& text, core::Severity severity) {
+    const bool blue = severity == core::Severity::Info || severity == core::Severity::Success;
+    lines << (blue ? QStringLiteral("B ") : QStringLiteral("R ")) + QString::fromStdString(text);
+    severities << severity;
     if (hook) hook(QString::fromStdString(text));
 }
 

@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +38,23 @@ Run runCli(const QStringList& arguments, const QString& folder, const QStringLis
     if (!process.waitForFinished(60000)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Why a device the test needs is not there (empty when it is): a root without devpts has no terminals,
+// and one without /dev/full must not get a file of that name from the test.
+QString missingFullDevice() {
+    struct stat info {};
+    if (::stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode))
+        return u"/dev/full is not a character device here (a root without its /dev nodes)"_s;
+    return {};
+}
+
+QString missingPseudoTerminal() {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        return u"no pseudo-terminal can be opened here (/dev/pts not mounted)"_s;
+    ::close(terminal);
+    return {};
 }
 
 QByteArray readFile(const QString& path) {
@@ -739,6 +758,7 @@ private slots:
     void standardOutputThatCannotBeWrittenFailsTheRun() {
         // A full disk behind a redirection: the data is lost, which the exit status must say.
         QFETCH(QStringList, arguments);
+        if (const QString why = missingFullDevice(); !why.isEmpty()) QSKIP(qPrintable(why));
         QTemporaryDir dir;
         QProcess process;
         process.setWorkingDirectory(dir.path());
@@ -781,6 +801,7 @@ private slots:
     }
     void progressBarOnlyOnATerminal() {
         QFETCH(bool, terminal);
+        if (const QString why = missingPseudoTerminal(); terminal && !why.isEmpty()) QSKIP(qPrintable(why));
         QTemporaryDir dir;
         const QStringList arguments{"--sim", "--sim-device", "24C64@0x50", "eeprom", "read", "--type", "24C64", "-o", "x.bin"};
         QString err;

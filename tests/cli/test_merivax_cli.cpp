@@ -772,6 +772,23 @@ private slots:
         QCOMPARE(readFile(dir.filePath("part.bin")).size(), 256);  // the image is written back all the same
     }
 
+    void errorIsOneLineWithoutALocale() {
+        // Started with no locale at all (a container, a chroot, cron): Qt 6.8 would say in four lines of
+        // its own that it switched to UTF-8, before the tool's one line.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : environment.keys())
+            if (name == u"LANG" || name == u"LANGUAGE" || name.startsWith(u"LC_")) environment.remove(name);
+        QTemporaryDir dir;
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "read", "0x90"});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith("merivax-cli: ") && err.count('\n') == 1, qPrintable(err));
+    }
+
     void helpOfEachSubcommand_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("usage");

@@ -2,21 +2,10 @@
 
 #include "platform/Messages.h"
 #include "platform/StrToInt.h"
-#include "platform/Utf8Locale.h"
 
 namespace platform {
-namespace {
 
-// The environment's locale is settled before QApplication's constructor reads it.
-int& WithLocaleSettled(int& argc)
-{
-    TakeCLocaleAsUtf8();
-    return argc;
-}
-
-}  // namespace
-
-TApplication::TApplication(int& argc, char** argv) : QApplication(WithLocaleSettled(argc), argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

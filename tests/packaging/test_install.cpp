@@ -27,6 +27,10 @@ constexpr bool kSanitizerBuild = false;
 namespace {
 
 const QString kBuildDir = QStringLiteral(MERIVAX_BUILD_DIR);
+#ifdef MERIVAX_PYTHON_MODULE
+const QString kPythonModule = QStringLiteral(MERIVAX_PYTHON_DIR "/" MERIVAX_PYTHON_MODULE);
+const QString kPythonStub = QStringLiteral(MERIVAX_PYTHON_DIR "/merivax.pyi");
+#endif
 const int kIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 struct Run {
@@ -73,6 +77,7 @@ private slots:
     void desktopEntriesAreValidAndNameTheirPrograms();
     void metainfoIsValid();
     void udevRuleGivesTheSeatAndTheGroupAccess();
+    void pythonModuleImportsFromThePrefix();
     void debianPackageHasItsDependenciesAndPassesLintian();
 
 private:
@@ -104,6 +109,10 @@ void InstallTest::installsEveryFile_data() {
     QTest::newRow("command-line man page") << "share/man/man1/merivax-cli.1.gz" << false;
     QTest::newRow("copyright") << "share/doc/merivax/copyright" << false;
     QTest::newRow("changelog") << "share/doc/merivax/changelog.gz" << false;
+#ifdef MERIVAX_PYTHON_MODULE
+    QTest::newRow("python module") << kPythonModule << false;
+    QTest::newRow("python type stubs") << kPythonStub << false;
+#endif
 }
 
 void InstallTest::installsEveryFile() {
@@ -196,6 +205,32 @@ void InstallTest::udevRuleGivesTheSeatAndTheGroupAccess() {
     QCOMPARE(hidrawRules, 1);
 }
 
+// The installed module is the one the system's interpreter imports from the prefix's dist-packages, and
+// it works there: it opens the simulated adapter and reads a register.
+void InstallTest::pythonModuleImportsFromThePrefix() {
+#ifdef MERIVAX_PYTHON_MODULE
+    QProcess python;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONPATH"), installed(QStringLiteral(MERIVAX_PYTHON_DIR)));
+    environment.insert(QStringLiteral("PYTHONDONTWRITEBYTECODE"), QStringLiteral("1"));
+    python.setProcessEnvironment(environment);
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral(MERIVAX_PYTHON),
+                 {QStringLiteral("-c"), QStringLiteral("import merivax\n"
+                                                       "print(merivax.__file__)\n"
+                                                       "with merivax.SMBus(sim=['REG@0x48']) as bus:\n"
+                                                       "    bus.write_byte_data(0x48, 3, 0x5A)\n"
+                                                       "    print(hex(bus.read_byte_data(0x48, 3)))\n")});
+    QVERIFY(python.waitForFinished(60000));
+    const QString output = QString::fromUtf8(python.readAll());
+    QVERIFY2(python.exitCode() == 0, qPrintable(output));
+    QCOMPARE(output.split(QLatin1Char('\n')).value(0), installed(kPythonModule));
+    QCOMPARE(output.split(QLatin1Char('\n')).value(1), QStringLiteral("0x5a"));
+#else
+    QSKIP("the build makes no Python module (python3-dev or pybind11-dev missing, or the sanitizer build)");
+#endif
+}
+
 void InstallTest::debianPackageHasItsDependenciesAndPassesLintian() {
     QTemporaryDir packageDir;
     const Run cpack = run(QStringLiteral("cpack"), {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
@@ -215,6 +250,13 @@ void InstallTest::debianPackageHasItsDependenciesAndPassesLintian() {
     for (const char* path : {"./usr/bin/merivax", "./usr/bin/merivax-demo", "./usr/lib/udev/rules.d/70-merivax.rules",
                              "./usr/share/applications/merivax.desktop"})
         QVERIFY2(contents.contains(QLatin1String(path)), path);
+#ifdef MERIVAX_PYTHON_MODULE
+    // The module in the system interpreter's dist-packages, and that interpreter among the dependencies.
+    QVERIFY2(contents.contains(QStringLiteral("./usr/") + kPythonModule), qPrintable(contents));
+    QVERIFY2(contents.contains(QStringLiteral("./usr/") + kPythonStub), qPrintable(contents));
+    QVERIFY2(QRegularExpression(QStringLiteral("python3 \\(>= 3\\.\\d+~\\), python3 \\(<< 3\\.\\d+\\)")).match(depends).hasMatch(),
+             qPrintable(depends));
+#endif
 
     const QString postinst = run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), deb, QStringLiteral("postinst")}).output;
     QVERIFY2(postinst.contains(QStringLiteral("udevadm control --reload-rules")), qPrintable(postinst));

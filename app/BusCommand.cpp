@@ -13,8 +13,13 @@
 // meanwhile into a text field that went inert, and keys and clicks meant for the send view during a
 // write, wait for the command's end and are then taken in their order: polling runs a command every few
 // milliseconds under the user's typing, and a key refused here and there would leave half bytes and
-// shifted digits. Device notices, a close and a polling tick that arrive meanwhile are handled after the
-// command, in their order, as they were when a command held the window's thread.
+// shifted digits. The window's command shortcuts wait like clicks.
+//
+// After the command: first its own result (its lines, its data in the view: the entry point has returned),
+// then the device notices, a close and a polling tick that arrived meanwhile, in their order, as they
+// were when a command held the window's thread, then the held input, each against the state that the one
+// before left: a click held during a read meets the window as the unplug that came with it left it. Until
+// all of that has been taken up, whatever else arrives waits behind it.
 #include "app/main.h"
 
 #include <QAction>
@@ -22,6 +27,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <deque>
+#include <functional>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -43,45 +50,87 @@ namespace {
 // Commands expected to take longer than this show their progress.
 constexpr std::chrono::milliseconds kProgressShownFrom{500};
 
-// Input that arrives while a command runs: Escape, wherever it is typed in the window, cancels the
-// command; the input that must wait for the command's end is held, in its order, for its control. A click
-// on a control that went inert waits too, and so does everything the window gets after it (the keys typed
-// next are meant for the control clicked), except Escape and what stays live to end the command.
+// One event held for its control, to be taken in its turn.
+struct HeldEvent {
+    QPointer<QObject> target;
+    std::unique_ptr<QEvent> event;
+    QPointer<QWidget> focus;  // for a press: the control it gives the focus to
+};
+
+// The one holder of input while the window waits for a command: from the command's start until what
+// arrived during it has been taken up. During the command, Escape, wherever it is typed in the window,
+// cancels it; the input that must wait for the command's end is held, in its order, for its control. A
+// click on a control that went inert waits too, and so does everything the window gets after it (the
+// keys typed next are meant for the control clicked), except Escape and what stays live to end the
+// command; the window's command shortcuts wait like clicks. Once the command has ended, everything the
+// window gets waits behind what arrived during it.
 class CommandInput : public QObject {
 public:
-    CommandInput(TMainForm& form, QWidget* parkedTextField, bool holdSendView, std::vector<QWidget*> inert)
-        : m_form(form), m_keyTarget(parkedTextField), m_holdSendView(holdSendView), m_inert(std::move(inert)) {}
+    // waiting: whether the window waits for a command now; later: takes what is held once no command
+    // runs any more, behind what waits already.
+    CommandInput(TMainForm& form, std::function<bool()> waiting, std::function<void(HeldEvent)> later)
+        : m_form(form), m_waiting(std::move(waiting)), m_later(std::move(later)) {}
+    ~CommandInput() override { StopWatching(); }
 
-    // The held input goes to its controls in order, each event's own follow-ups (the memo corrects its
-    // cells with events it posts to itself) before the next one. A held press gives the focus as the
-    // window system would have. A control that is gone or inert by now takes nothing.
-    void Replay() {
-        std::vector<Held> held = std::move(m_held);
-        for (Held& each : held) {
-            if (!each.target) continue;
-            if (each.focus && each.focus->isEnabled() && each.focus->isVisible())
-                each.focus->setFocus(Qt::MouseFocusReason);
-            QCoreApplication::sendEvent(each.target, each.event.get());
-            QCoreApplication::sendPostedEvents(each.target);
-        }
+    void StartCommand(QWidget* parkedTextField, bool holdSendView, std::vector<QWidget*> inert) {
+        m_commandRunning = true;
+        m_keyTarget = parkedTextField;
+        m_holdSendView = holdSendView;
+        m_holdingAll = false;
+        m_inert = std::move(inert);
+        if (!m_watching) qApp->installEventFilter(this);
+        m_watching = true;
+    }
+
+    // The input held during the command, in order. From now on all of the window's input is held; the
+    // keys go where the focus is, or, after a held click, to the control clicked.
+    std::vector<HeldEvent> EndCommand() {
+        m_commandRunning = false;
+        if (!m_holdingAll) m_keyTarget = nullptr;
+        m_holdingAll = true;
+        m_holdSendView = false;
+        m_inert.clear();
+        return std::move(m_held);
+    }
+
+    void StopWatching() {
+        if (m_watching) qApp->removeEventFilter(this);
+        m_watching = false;
+        m_keyTarget = nullptr;
+    }
+
+    // A held event goes to its control as the window system would have delivered it, with its own
+    // follow-ups (the memo corrects its cells with events it posts to itself) before the next one. A
+    // held press gives the focus first. A control that is gone or inert by now takes nothing.
+    static void Deliver(const HeldEvent& held) {
+        if (!held.target) return;
+        if (held.focus && held.focus->isEnabled() && held.focus->isVisible()) held.focus->setFocus(Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(held.target, held.event.get());
+        QCoreApplication::sendPostedEvents(held.target);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const QEvent::Type type = event->type();
+        if (type == QEvent::Shortcut) {
+            auto* action = qobject_cast<QAction*>(watched);
+            return action && m_form.actions().contains(action) && m_waiting() && Hold(watched, event);
+        }
         const bool key = type == QEvent::KeyPress || type == QEvent::KeyRelease;
         const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
         const bool mouse = press || type == QEvent::MouseButtonRelease ||
                            (type == QEvent::MouseMove && static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton);
         if (!key && !mouse && type != QEvent::InputMethod) return false;
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget == nullptr || widget->window() != &m_form) return false;
-        if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            m_form.CancelCommand();
-            return true;
+        if (widget == nullptr || widget->window() != &m_form || !m_waiting()) return false;
+        if (m_commandRunning) {
+            if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+                m_form.CancelCommand();
+                return true;
+            }
+            if (mouse && EndsTheCommand(widget)) return false;
+            if (press && !m_holdingAll && IsInert(widget)) m_holdingAll = true;
         }
-        if (mouse && EndsTheCommand(widget)) return false;
-        if (press && !m_holdingAll && IsInert(widget)) m_holdingAll = true;
         if (m_holdingAll) {
             if (press) {
                 QWidget* focus = ClickFocusOf(widget);
@@ -102,16 +151,14 @@ protected:
     }
 
 private:
-    struct Held {
-        QPointer<QObject> target;
-        std::unique_ptr<QEvent> event;
-        QPointer<QWidget> focus;  // for a press: the control it gives the focus to
-    };
-
     // Taken: the application offers an event nobody accepted to the control's parents, which must not
     // hold it once more.
     bool Hold(QObject* target, QEvent* event, QWidget* focus = nullptr) {
-        m_held.push_back(Held{target, std::unique_ptr<QEvent>(event->clone()), focus});
+        HeldEvent held{target, std::unique_ptr<QEvent>(event->clone()), focus};
+        if (m_commandRunning)
+            m_held.push_back(std::move(held));
+        else
+            m_later(std::move(held));
         event->accept();
         return true;
     }
@@ -138,11 +185,15 @@ private:
     }
 
     TMainForm& m_form;
+    std::function<bool()> m_waiting;
+    std::function<void(HeldEvent)> m_later;
+    bool m_watching = false;
+    bool m_commandRunning = false;
     QPointer<QWidget> m_keyTarget;
-    bool m_holdSendView;
+    bool m_holdSendView = false;
     bool m_holdingAll = false;
     std::vector<QWidget*> m_inert;
-    std::vector<Held> m_held;
+    std::vector<HeldEvent> m_held;
 };
 
 // A text field's caret and the other end of its selection (the caret itself when nothing is selected):
@@ -173,7 +224,23 @@ struct TMainForm::CommandFreeze {
     FieldCaret focusCaret;    // the caret and selection of that control, a text field
     bool sendsSendBuffer = false;
     bool sendViewWasReadOnly = false;
+};
+
+// What arrived while the window waited for a command, taken up in order once it has ended: device
+// notices, a close and a polling tick as they came during the command, then the input held during it,
+// then what came after it while the window was still waiting.
+struct TMainForm::AfterCommand {
+    enum class Kind { Notice, Close, Tick, Input };
+    Kind kind;
+    std::unique_ptr<platform::DeviceChangeEvent> notice;
+    HeldEvent input;
+};
+
+struct TMainForm::CommandWaits {
     std::unique_ptr<CommandInput> input;
+    std::deque<AfterCommand> queue;
+    bool takingUp = false;       // one of them is being taken up: what arrives meanwhile is not held
+    bool takeUpQueued = false;
 };
 
 void TMainForm::CreateCommandRunner() {
@@ -187,6 +254,10 @@ void TMainForm::CreateCommandRunner() {
             if (CommandProgress1->isVisible()) CommandProgress1->Update(doneBytes, totalBytes);
         },
         this);
+    commandWaits = std::make_shared<CommandWaits>();
+    commandWaits->input = std::make_unique<CommandInput>(
+        *this, [this] { return WaitsForCommand(); },
+        [this](HeldEvent held) { commandWaits->queue.push_back(AfterCommand{AfterCommand::Kind::Input, nullptr, std::move(held)}); });
 }
 
 bool TMainForm::CommandRunning() const { return commandRunner != nullptr && commandRunner->running(); }
@@ -253,9 +324,7 @@ void TMainForm::BeginCommand(std::chrono::microseconds expected, std::uint64_t t
     }
     std::vector<QWidget*> inert;
     for (const auto& [control, enabled] : freeze.controls) inert.push_back(control);
-    freeze.input = std::make_unique<CommandInput>(*this, qobject_cast<QLineEdit*>(freeze.focus.data()),
-                                                  sendsSendBuffer, std::move(inert));
-    qApp->installEventFilter(freeze.input.get());
+    commandWaits->input->StartCommand(qobject_cast<QLineEdit*>(freeze.focus.data()), sendsSendBuffer, std::move(inert));
     if (expected > kProgressShownFrom) CommandProgress1->Start(totalBytes);
 }
 
@@ -273,7 +342,7 @@ void TMainForm::ApplyCommandInertness() {
 void TMainForm::EndCommand() {
     const std::shared_ptr<CommandFreeze> freeze = std::move(commandFreeze);
     CommandProgress1->Stop();
-    qApp->removeEventFilter(freeze->input.get());
+    std::vector<HeldEvent> held = commandWaits->input->EndCommand();
     if (freeze->sendsSendBuffer) MyMemo1->setReadOnly(freeze->sendViewWasReadOnly);
     for (const auto& [control, enabled] : freeze->controls)
         if (control) control->setEnabled(enabled);
@@ -285,33 +354,63 @@ void TMainForm::EndCommand() {
         freeze->focus->setFocus(Qt::OtherFocusReason);
         if (auto* field = qobject_cast<QLineEdit*>(freeze->focus.data())) freeze->focusCaret.ApplyTo(*field);
     }
-    freeze->input->Replay();
+    for (HeldEvent& each : held)
+        commandWaits->queue.push_back(AfterCommand{AfterCommand::Kind::Input, nullptr, std::move(each)});
 
-    const bool deferred = !deferredNotices.empty() || closeAfterCommand || tickDuringCommand;
-    if (deferred && !deferredWorkQueued) {
-        deferredWorkQueued = true;
-        QMetaObject::invokeMethod(
-            this, [this] { platform::RunHandler([this] { RunDeferredAfterCommand(); }); }, Qt::QueuedConnection);
+    // Taken up once the command's entry point has returned, so that its own lines and data come first.
+    if (commandWaits->queue.empty()) {
+        if (!commandWaits->takingUp) commandWaits->input->StopWatching();
+    } else if (!commandWaits->takeUpQueued) {
+        commandWaits->takeUpQueued = true;
+        QMetaObject::invokeMethod(this, [this] { TakeUpAfterCommand(); }, Qt::QueuedConnection);
     }
 }
 
-// After the command's entry point has returned, so that its last lines come first.
-void TMainForm::RunDeferredAfterCommand() {
-    deferredWorkQueued = false;
-    while (!deferredNotices.empty()) {
-        const std::unique_ptr<platform::DeviceChangeEvent> notice = std::move(deferredNotices.front());
-        deferredNotices.erase(deferredNotices.begin());
-        OnDeviceChange(notice->wParam(), notice->lParam());
+bool TMainForm::WaitsForCommand() const {
+    return CommandRunning() || (commandWaits && !commandWaits->queue.empty() && !commandWaits->takingUp);
+}
+
+void TMainForm::NoticeAfterCommand(const platform::DeviceChangeEvent& notice) {
+    const platform::DEV_BROADCAST_HDR* broadcast = notice.lParam();
+    QByteArray bytes;
+    if (broadcast) bytes = QByteArray(reinterpret_cast<const char*>(broadcast), int(broadcast->dbch_size));
+    commandWaits->queue.push_back(AfterCommand{
+        AfterCommand::Kind::Notice, std::make_unique<platform::DeviceChangeEvent>(notice.wParam(), bytes), {}});
+}
+
+void TMainForm::CloseAfterCommand() { commandWaits->queue.push_back(AfterCommand{AfterCommand::Kind::Close, nullptr, {}}); }
+
+void TMainForm::TickAfterCommand() {
+    // Ticks do not pile up: one that waits already stands for this one too.
+    for (const AfterCommand& waiting : commandWaits->queue)
+        if (waiting.kind == AfterCommand::Kind::Tick) return;
+    commandWaits->queue.push_back(AfterCommand{AfterCommand::Kind::Tick, nullptr, {}});
+}
+
+// Each against the state the one before left. One taken up may run a command of its own: what arrives
+// during that one waits behind those still waiting here.
+void TMainForm::TakeUpAfterCommand() {
+    CommandWaits& waits = *commandWaits;
+    waits.takeUpQueued = false;
+    if (waits.takingUp || CommandRunning()) return;
+    waits.takingUp = true;
+    while (!waits.queue.empty()) {
+        AfterCommand next = std::move(waits.queue.front());
+        waits.queue.pop_front();
+        if (next.kind == AfterCommand::Kind::Close) {
+            waits.queue.clear();  // the window goes: what waited behind the close is no one's business
+            platform::RunHandler([this] { close(); });
+            break;
+        }
+        platform::RunHandler([this, &next] {
+            switch (next.kind) {
+            case AfterCommand::Kind::Notice: OnDeviceChange(next.notice->wParam(), next.notice->lParam()); break;
+            case AfterCommand::Kind::Tick: Timer1Timer(); break;
+            case AfterCommand::Kind::Input: CommandInput::Deliver(next.input); break;
+            case AfterCommand::Kind::Close: break;
+            }
+        });
     }
-    if (closeAfterCommand) {
-        closeAfterCommand = false;
-        tickDuringCommand = false;
-        close();
-        return;
-    }
-    if (tickDuringCommand) {
-        // The tick that fell into the command, as one late tick (ticks do not pile up).
-        tickDuringCommand = false;
-        Timer1Timer();
-    }
+    waits.takingUp = false;
+    if (!CommandRunning()) waits.input->StopWatching();
 }

@@ -85,12 +85,9 @@ void TMainForm::Button8Click() { close(); }
 bool TMainForm::event(QEvent* e) {
     if (e->type() == platform::DeviceChangeEvent::eventType()) {
         const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
-        if (CommandRunning() || deferredWorkQueued) {
-            // Handled once the running command has ended, after those that came before it.
-            const platform::DEV_BROADCAST_HDR* broadcast = notice->lParam();
-            QByteArray bytes;
-            if (broadcast) bytes = QByteArray(reinterpret_cast<const char*>(broadcast), int(broadcast->dbch_size));
-            deferredNotices.push_back(std::make_unique<platform::DeviceChangeEvent>(notice->wParam(), bytes));
+        if (WaitsForCommand()) {
+            // Handled once the running command has ended, after what came before it.
+            NoticeAfterCommand(*notice);
             return true;
         }
         // A handler like the connected ones: what it throws stops here, not in Qt's event code.
@@ -101,10 +98,10 @@ bool TMainForm::event(QEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-    if (CommandRunning()) {
+    if (WaitsForCommand()) {
         // The command is cancelled first; the window closes once it has ended.
         CancelCommand();
-        closeAfterCommand = true;
+        CloseAfterCommand();
         e->ignore();
         return;
     }

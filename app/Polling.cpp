@@ -62,8 +62,8 @@ void TMainForm::Timer1Timer()
 {
     // A tick never starts a command while one runs: it is taken up once that command has ended, as a
     // tick that waited for a busy window would have been.
-    if (CommandRunning()) {
-        tickDuringCommand = true;
+    if (WaitsForCommand()) {
+        TickAfterCommand();
         return;
     }
     // The period is reread on every tick, so a change made while polling takes effect from the next tick.

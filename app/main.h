@@ -222,11 +222,19 @@ protected:
 
 private:
     struct CommandFreeze;
+    struct AfterCommand;
+    struct CommandWaits;
     void CreateCommandRunner();
     void BeginCommand(std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
     void EndCommand();
     void ApplyCommandInertness();
-    void RunDeferredAfterCommand();
+    // A command runs, or what arrived during one still waits to be taken up: notices, a close, a tick
+    // and input wait too (NoticeAfterCommand, CloseAfterCommand, TickAfterCommand).
+    bool WaitsForCommand() const;
+    void NoticeAfterCommand(const platform::DeviceChangeEvent& notice);
+    void CloseAfterCommand();
+    void TickAfterCommand();
+    void TakeUpAfterCommand();
     void CreateControls();
     void ConnectHandlers();
     void PlaceBottomStrip();
@@ -234,11 +242,7 @@ private:
 
     BusCommandRunner* commandRunner = nullptr;
     std::shared_ptr<CommandFreeze> commandFreeze;  // what the running command made inert, to give back
-    // What arrived during a command and is handled after it, in order: device notices, a close, a tick.
-    std::vector<std::unique_ptr<platform::DeviceChangeEvent>> deferredNotices;
-    bool closeAfterCommand = false;
-    bool tickDuringCommand = false;
-    bool deferredWorkQueued = false;
+    std::shared_ptr<CommandWaits> commandWaits;    // the held input and what waits for the command's end
 };
 
 // The one main window of the running program (assigned before the window's start-up code runs).

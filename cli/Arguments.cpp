@@ -74,6 +74,15 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     write->add_option("-i,--input", a.inputPath, "Take the data from FILE (- for standard input)")->type_name("FILE");
     addFormat(write, a);
 
+    CLI::App* xfer = app.add_subcommand(
+        "xfer", "One combined transfer in i2ctransfer's words: {r|w}LENGTH[@ADDR] [DATA]..., e.g. w2@0x50 0x00 0x10 r16");
+    xfer->add_option("MESSAGE", a.messages,
+                     "A message, {r|w}LENGTH[@ADDR] (the 7-bit address, else the previous one), each write followed by its "
+                     "LENGTH bytes (0x hex or one digit; the last may end in = + - or p to fill the rest). The bridge does a "
+                     "write of up to 61 bytes, a read of up to 512, or a write of up to 16 then a read from the same slave")
+        ->type_name("MESSAGE")
+        ->required();
+
     CLI::App* eeprom = app.add_subcommand("eeprom", "Read, write or verify a 24Cxx EEPROM");
     eeprom->require_subcommand(1);
     const auto addPart = [&a](CLI::App* command) {
@@ -149,6 +158,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     else if (scan->parsed()) a.command = Command::Scan;
     else if (read->parsed()) a.command = Command::Read;
     else if (write->parsed()) a.command = Command::Write;
+    else if (xfer->parsed()) a.command = Command::Xfer;
     else if (eepromRead->parsed()) a.command = Command::EepromRead;
     else if (eepromWrite->parsed()) a.command = Command::EepromWrite;
     else if (eepromVerify->parsed()) a.command = Command::EepromVerify;

@@ -7,7 +7,7 @@
 
 namespace cli {
 
-enum class Command { List, Scan, Read, Write, EepromRead, EepromWrite, EepromVerify, Gpio, Clock };
+enum class Command { List, Scan, Read, Write, Xfer, EepromRead, EepromWrite, EepromVerify, Gpio, Clock };
 
 struct Arguments {
     Command command = Command::List;
@@ -32,7 +32,9 @@ struct Arguments {
     std::string count;
     std::string param;
     std::vector<std::string> hexData;
-    bool splitFrames = false;  // write --param: data past one frame in several, each after the parameter bytes
+    bool splitFrames = false;
+    // xfer
+    std::vector<std::string> messages;  // write --param: data past one frame in several, each after the parameter bytes
     std::string inputPath;
     std::string outputPath;
     std::string format;  // raw or ihex: of -i and -o, whatever the name or content says

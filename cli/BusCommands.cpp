@@ -1,6 +1,7 @@
 #include "cli/BusCommands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,32 @@ int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
                                job.data.empty() ? "" : "after " + std::to_string(sent) + " bytes"));
     say(c, "wrote %zu bytes to %s", job.data.empty() ? job.param.size() : job.data.size(),
         adapter::SlaveAddressText(job.slave).c_str());
+    return kExitDone;
+}
+
+int runXfer(const CommandContext& c, const core::TransferTiming& timing) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    CliLog& log = c.log;
+    core::TransferEngine engine(c.session, core::Reporter{log, nullptr, &c.cancel}, timing);
+    if (job.count == 0) {
+        std::uint32_t sent = 0;
+        const core::Outcome outcome = core::GenericWrite(engine, job.slave, job.param, nullptr, 0, 1, sent);
+        if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("xfer", outcome, log, job.slave, ""));
+        say(c, "wrote %zu bytes to %s", job.param.size(), adapter::SlaveAddressText(job.slave).c_str());
+        return kExitDone;
+    }
+    std::vector<std::uint8_t> bytes(job.count);
+    const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
+    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("xfer", outcome, log, job.slave, ""));
+    log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+    std::string line;
+    for (const std::uint8_t byte : bytes) {
+        char cell[8];
+        std::snprintf(cell, sizeof cell, line.empty() ? "0x%02x" : " 0x%02x", byte);
+        line += cell;
+    }
+    std::fprintf(streams.out, "%s\n", line.c_str());
     return kExitDone;
 }
 

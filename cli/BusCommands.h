@@ -10,6 +10,8 @@ namespace cli {
 int runScan(const CommandContext& c);
 int runRead(const CommandContext& c, const core::TransferTiming& timing);
 int runWrite(const CommandContext& c, const core::TransferTiming& timing);
+// xfer: a write, a read, or a write then a read; the bytes read printed as i2ctransfer prints them.
+int runXfer(const CommandContext& c, const core::TransferTiming& timing);
 // eeprom read, write (with --verify) and verify.
 int runEeprom(const CommandContext& c, const core::TransferTiming& timing);
 

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/DataFiles.h"
+#include "cli/XferMessages.h"
 #include "adapter/HidSmbus.h"
 #include "core/EepromPlan.h"
 
@@ -317,6 +318,14 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
             return std::nullopt;
         }
         job.count = static_cast<std::uint32_t>(job.data.size());
+        break;
+    }
+    case Command::Xfer: {
+        const auto request = parseXfer(a.messages, error);
+        if (!request) return std::nullopt;
+        job.slave = request->slave;
+        job.param = request->write;
+        job.count = request->readCount;
         break;
     }
     case Command::EepromRead:

@@ -75,6 +75,7 @@ int runJob(const Job& job, const Streams& streams) {
             case Command::Scan: code = runScan(context); break;
             case Command::Read: code = runRead(context, genericTiming); break;
             case Command::Write: code = runWrite(context, genericTiming); break;
+            case Command::Xfer: code = runXfer(context, genericTiming); break;
             case Command::EepromRead:
             case Command::EepromWrite:
             case Command::EepromVerify: code = runEeprom(context, eepromTiming); break;

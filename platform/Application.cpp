@@ -2,10 +2,21 @@
 
 #include "platform/Messages.h"
 #include "platform/StrToInt.h"
+#include "platform/Utf8Locale.h"
 
 namespace platform {
+namespace {
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+// The environment's locale is settled before QApplication's constructor reads it.
+int& WithLocaleSettled(int& argc)
+{
+    TakeCLocaleAsUtf8();
+    return argc;
+}
+
+}  // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(WithLocaleSettled(argc), argv) {}
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {

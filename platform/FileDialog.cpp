@@ -3,13 +3,17 @@
 #include <QFileDialog>
 #include <QRegularExpression>
 
+#include "platform/FileTypeNames.h"
+
 namespace {
 
 std::optional<QString> showQtFileDialog(const platform::FileDialogRequest& request) {
+    platform::TranslatedFileTypes fileTypes;  // outlives the dialog, whose file list asks it
     QFileDialog dialog(request.parent);
     // Qt's own dialog, which speaks the window's language through Qt's translations; a desktop's native
     // one would follow the desktop's language instead.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&fileTypes);
     dialog.setAcceptMode(request.kind == TFileDialog::Kind::Save ? QFileDialog::AcceptSave
                                                                  : QFileDialog::AcceptOpen);
     // Open as well as save: a name that does not exist is the caller's to refuse (the class library's

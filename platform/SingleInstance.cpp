@@ -1,11 +1,13 @@
 #include "platform/SingleInstance.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <memory>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -31,9 +33,19 @@ InstanceGuard::~InstanceGuard() = default;
 
 QString InstanceGuard::socketName(const QString& name)
 {
-    // The runtime folder only tells sessions apart; it is never opened, so an unusable one does no harm.
-    const QByteArray runtimeDir = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray digest = QCryptographicHash::hash(runtimeDir, QCryptographicHash::Sha256).toHex().left(16);
+    // What tells sessions and systems apart; nothing here is trusted, only hashed. The runtime folder
+    // tells sessions apart (it is never opened, so an unusable one does no harm). Separate roots on one
+    // kernel (chroots, containers that share the network namespace, where abstract names meet) differ in
+    // the identity of their root folder and in their machine id; the same root always gives the same.
+    QCryptographicHash digester(QCryptographicHash::Sha256);
+    digester.addData(qgetenv("XDG_RUNTIME_DIR"));
+    struct stat root {};
+    if (::stat("/", &root) == 0)
+        digester.addData(QStringLiteral("\n%1:%2").arg(quint64(root.st_dev)).arg(quint64(root.st_ino)).toLatin1());
+    QFile machineId(QStringLiteral("/etc/machine-id"));
+    if (machineId.open(QIODevice::ReadOnly))
+        digester.addData("\n" + machineId.read(64).trimmed());
+    const QByteArray digest = digester.result().toHex().left(16);
     return QStringLiteral("%1.%2.%3").arg(name).arg(::getuid()).arg(QString::fromLatin1(digest));
 }
 

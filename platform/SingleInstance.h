@@ -2,8 +2,8 @@
 // running one to bring its window forward.
 //
 // The guard is a local socket in the kernel's abstract namespace whose name carries the user's uid (and a
-// digest of the user's runtime folder, so that separate sessions, and tests, with their own runtime
-// folder do not meet). Nothing is written to the file system, so no folder has to be trusted, and the
+// digest of the user's runtime folder, the root folder's identity and the machine id, so that separate
+// sessions, tests with their own runtime folder, and separate roots on one kernel do not meet). Nothing is written to the file system, so no folder has to be trusted, and the
 // kernel frees the name when the holder ends, however it ends: only a live holder keeps a second start out.
 // Any local user can bind any abstract name, so the peer's uid is checked on both sides: a name held by
 // another user does not count as "already running", and a request from another user is ignored.
@@ -35,7 +35,8 @@ public:
     // Why the last acquire() answered Unavailable.
     QString errorString() const { return m_error; }
 
-    // The abstract socket name of the guard for this user: "<name>.<uid>.<digest of $XDG_RUNTIME_DIR>".
+    // The abstract socket name of the guard for this user on this system:
+    // "<name>.<uid>.<digest of $XDG_RUNTIME_DIR, the root folder's device and inode, /etc/machine-id>".
     static QString socketName(const QString& name);
 
 signals:

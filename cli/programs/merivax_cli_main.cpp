@@ -8,8 +8,10 @@
 #include "cli/CheckArguments.h"
 #include "cli/ExitCodes.h"
 #include "cli/Runner.h"
+#include "platform/Utf8Locale.h"
 
 int main(int argc, char** argv) {
+    platform::TakeCLocaleAsUtf8();  // no lines of Qt's about a C locale: every error is one line
     QCoreApplication application(argc, argv);  // the code page and the locale of the log lines
     const std::vector<std::string> words(argv + 1, argv + argc);
     cli::Arguments arguments;

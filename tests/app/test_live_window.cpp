@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QHash>
 #include <QKeyEvent>
@@ -588,6 +589,80 @@ private slots:
         QVERIFY(!form.polling);
         QCOMPARE(edit->text(), expected);
         QCOMPARE(QApplication::focusWidget(), edit);
+    }
+
+    // Input held during a read, with the adapter unplugged during it or not: after the read come its own
+    // lines and data, then the notice, then the held click or shortcut, each against the state that the
+    // one before left (a click on 断开 meets a button that says 连接 by then, a read meets no adapter,
+    // the settings button is off). The log from the read's second request on, less its progress lines.
+    void heldInputAfterTheCommandAndItsNotices_data() {
+        QTest::addColumn<QString>("held");  // a control's name, or a shortcut ("F5")
+        QTest::addColumn<bool>("unplug");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("receivedBytes");
+        const QString read = u"正在执行读..."_s;
+        const QString readFails = u"设备端口"_s;
+        const QString unplugged = u"当前KORVELD设备拔出"_s;
+        const QString summary = u"成功读入2048字节!"_s;
+        QTest::newRow("断开, unplugged") << u"Button7"_s << true
+                                         << QStringList{read, readFails, unplugged, u"没有找到KORVELD设备!"_s} << 0;
+        QTest::newRow("执行读出, unplugged") << u"Button4"_s << true
+                                             << QStringList{read, readFails, unplugged, u"设备未连接!"_s} << 0;
+        QTest::newRow("设置, unplugged") << u"Button2"_s << true << QStringList{read, readFails, unplugged} << 0;
+        QTest::newRow("F5, unplugged") << u"F5"_s << true
+                                       << QStringList{read, readFails, unplugged, u"设备未连接!"_s} << 0;
+        QTest::newRow("F2, unplugged") << u"F2"_s << true
+                                       << QStringList{read, readFails, unplugged, u"没有找到KORVELD设备!"_s} << 0;
+        QTest::newRow("执行读出") << u"Button4"_s << false
+                                  << QStringList{read, read, read, summary, read, read, read, read, summary} << 4096;
+        QTest::newRow("F5") << u"F5"_s << false
+                            << QStringList{read, read, read, summary, read, read, read, read, summary} << 4096;
+        QTest::newRow("F8, the receive buffer cleared after the read's data") << u"F8"_s << false
+                                                                              << QStringList{read, read, read, summary} << 0;
+        QTest::newRow("断开") << u"Button7"_s << false << QStringList{read, read, read, summary, u"设备已断开!"_s} << 2048;
+    }
+    void heldInputAfterTheCommandAndItsNotices() {
+        QFETCH(QString, held);
+        QFETCH(bool, unplug);
+        QFETCH(QStringList, expected);
+        QFETCH(int, receivedBytes);
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        QVERIFY(ShowForTyping(form));
+        form.Edit1->setText(QString::number(kLongWriteBytes));  // four requests of 512 bytes
+        // A dialog that opens is closed again at once, and counted.
+        int dialogsOpened = 0;
+        QTimer dialogCloser;
+        QObject::connect(&dialogCloser, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                ++dialogsOpened;
+                dialog->reject();
+            }
+        });
+        dialogCloser.start(5);
+        const int linesBefore = int(app.log().size());
+        AtLogLine probe(form, u"正在执行读..."_s, 2, [&] {
+            static const QHash<QString, int> shortcuts{{u"F2"_s, Qt::Key_F2}, {u"F5"_s, Qt::Key_F5}, {u"F8"_s, Qt::Key_F8}};
+            if (shortcuts.contains(held))
+                QTest::keyClick(&form, Qt::Key(shortcuts.value(held)));
+            else
+                QTest::mouseClick(form.findChild<QPushButton*>(held), Qt::LeftButton);
+            if (unplug) app.backend().unplug(app.adapter());
+        });
+        form.Button4Click();
+        QVERIFY(probe.fired());
+        app.processPostedEvents();
+
+        QStringList lines = Texts(app.log().mid(linesBefore));
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const QString& line) { return line.startsWith(u"读取"_s) || line.startsWith(u"读完成"_s); }),
+                    lines.end());
+        lines = lines.mid(lines.indexOf(u"正在执行读..."_s) + 1);  // from the second request on
+        QCOMPARE(lines, expected);
+        QCOMPARE(form.MyMemo2->GetBufSize(), static_cast<unsigned long>(receivedBytes));
+        QCOMPARE(dialogsOpened, 0);
+        QCOMPARE(form.connected, !unplug && held != u"Button7"_s);
     }
 
     // A click into a field that is inert while a command runs (polling makes it inert most of the time)

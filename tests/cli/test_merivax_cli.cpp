@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +38,23 @@ Run runCli(const QStringList& arguments, const QString& folder, const QStringLis
     if (!process.waitForFinished(60000)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Why a device the test needs is not there (empty when it is): a root without devpts has no terminals,
+// and one without /dev/full must not get a file of that name from the test.
+QString missingFullDevice() {
+    struct stat info {};
+    if (::stat("/dev/full", &info) != 0 || !S_ISCHR(info.st_mode))
+        return u"/dev/full is not a character device here (a root without its /dev nodes)"_s;
+    return {};
+}
+
+QString missingPseudoTerminal() {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        return u"no pseudo-terminal can be opened here (/dev/pts not mounted)"_s;
+    ::close(terminal);
+    return {};
 }
 
 QByteArray readFile(const QString& path) {
@@ -182,6 +202,70 @@ private slots:
         QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 60), data.mid(60, 40) + data.mid(40, 20));
     }
 
+    void xferAsI2ctransferWritesIt_data() {
+        // On a register device whose image starts as 00..ff: what xfer prints and what the registers hold.
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QByteArray>("registers");  // 0x10..0x17 afterwards
+        const QByteArray untouched = QByteArray::fromHex("1011121314151617");
+        QTest::newRow("write then read") << QStringList{"w1@0x48", "0x12", "r3"} << "0x12 0x13 0x14\n" << untouched;
+        QTest::newRow("read after the pointer") << QStringList{"r2@0x48"} << "0x00 0x01\n" << untouched;
+        QTest::newRow("write, one-digit data") << QStringList{"w3@0x48", "0x10", "7", "0x0a"} << "" << QByteArray::fromHex("070a121314151617");
+        QTest::newRow("'=' fill") << QStringList{"w5@0x48", "0x10", "0xa5="} << "" << QByteArray::fromHex("a5a5a5a514151617");
+        QTest::newRow("'+' fill, wrapping") << QStringList{"w4@0x48", "0x10", "0xfe+"} << "" << QByteArray::fromHex("feff001314151617");
+        QTest::newRow("'-' fill") << QStringList{"w4@0x48", "0x10", "0x01-"} << "" << QByteArray::fromHex("0100ff1314151617");
+        // The write's 15 bytes after the register address land in 0x10..0x1E; the read goes on from 0x1F.
+        QTest::newRow("16 bytes then a read") << QStringList{"w16@0x48", "0x10", "0x00+", "r1"} << "0x1f\n"
+                                              << QByteArray::fromHex("0001020304050607");
+    }
+    void xferAsI2ctransferWritesIt() {
+        QFETCH(QStringList, messages);
+        QFETCH(QString, out);
+        QFETCH(QByteArray, registers);
+        QTemporaryDir dir;
+        QByteArray counting(256, '\0');
+        for (int i = 0; i < 256; ++i) counting[i] = char(i);
+        writeFile(dir.filePath("reg.bin"), counting);
+        const Run run = runCli(QStringList{"--sim", "--quiet", "--sim-device", "REG@0x48=reg.bin", "xfer"} + messages, dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, out);
+        QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 8), registers);
+    }
+
+    void xferPseudoRandomFillIsFullAndRepeatable() {
+        // 'p': a run of bytes from the seed, the same each time; 61 bytes take 61 different values.
+        QTemporaryDir dir;
+        QByteArray images[2];
+        for (QByteArray& image : images) {
+            QFile::remove(dir.filePath("reg.bin"));
+            const Run run = runCli({"--sim", "--quiet", "--sim-device", "REG@0x48=reg.bin", "xfer", "w61@0x48", "0x00", "0x07p"}, dir.path());
+            QCOMPARE(run.exitCode, 0);
+            image = readFile(dir.filePath("reg.bin")).left(60);
+        }
+        QCOMPARE(images[0], images[1]);
+        QCOMPARE(images[0].front(), '\x07');
+        QCOMPARE(QSet<char>(images[0].begin(), images[0].end()).size(), 60);
+    }
+
+    void xferIsOneRequestOnTheBus() {
+        // sigrok's I2C decoder on the trace: the write, a repeated start, the read, one stop.
+        QTemporaryDir dir;
+        const Run run = runCli({"--sim", "--quiet", "--trace", "bus.vcd", "xfer", "w1@0x48", "0x02", "r3"}, dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, QString("0x01 0x19 0x80\n"));
+        QProcess sigrok;
+        sigrok.start("sigrok-cli", {"-I", "vcd", "-i", dir.filePath("bus.vcd"), "-P", "i2c:scl=SCL:sda=SDA", "-A",
+                                    "i2c=start:repeat-start:stop:address-read:address-write:data-read:data-write"});
+        if (!sigrok.waitForStarted(10000)) QSKIP("sigrok-cli did not start (scripts/setup installs it)");
+        QVERIFY(sigrok.waitForFinished(60000));
+        QCOMPARE(sigrok.exitCode(), 0);
+        QString decoded = QString::fromUtf8(sigrok.readAllStandardOutput());
+        decoded.replace("i2c-1: ", "").replace('\n', " | ");
+        QCOMPARE(decoded, QString("Start | Write | Address write: 48 | Data write: 02 | Start repeat | Read | Address read: 48 | "
+                                  "Data read: 01 | Data read: 19 | Data read: 80 | Stop | "));
+    }
+
     void verifyFindsAWornOutCell() {
         // The cell at 0x0123 keeps 0x00; the write succeeds, the read back shows the difference.
         QTemporaryDir dir;
@@ -289,6 +373,26 @@ private slots:
         QTest::newRow("-o - and --trace -") << part + QStringList{"-o", "-", "--trace", "-"}
                                             << "--trace -: standard output already takes -o -; give a file for one of them";
         QTest::newRow("unknown format") << part + QStringList{"-o", "x", "--format", "srec"} << "--format: 'srec' is neither raw nor ihex";
+        const QString bridge = "the bridge does one request: a write of up to 61 bytes, a read of up to 512, or a write of up to 16 then a "
+                               "read from the same slave";
+        QTest::newRow("xfer: three messages") << QStringList{"xfer", "w1@0x50", "0x00", "r1", "r1"}
+                                              << "xfer: 3 messages (w1@0x50, r1, r1); " + bridge;
+        QTest::newRow("xfer: read then write") << QStringList{"xfer", "r1@0x50", "w1", "0x00"} << "xfer: 2 messages (r1@0x50, w1); " + bridge;
+        QTest::newRow("xfer: read from another slave") << QStringList{"xfer", "w1@0x50", "0x00", "r4@0x51"}
+                                                       << "xfer: r4@0x51: the read after a write goes to the same slave, 0x50 (8-bit 0xA0); " + bridge;
+        QTest::newRow("xfer: 17 bytes before a read") << QStringList{"xfer", "w17@0x50", "0x00=", "r1"}
+                                                      << "xfer: w17@0x50: the bridge writes at most 16 bytes before a read";
+        QTest::newRow("xfer: 62 bytes") << QStringList{"xfer", "w62@0x50", "0x00="} << "xfer: w62@0x50: the bridge writes at most 61 bytes in one request";
+        QTest::newRow("xfer: 513 bytes") << QStringList{"xfer", "r513@0x50"} << "xfer: r513@0x50: the bridge reads at most 512 bytes in one request";
+        QTest::newRow("xfer: no bytes") << QStringList{"xfer", "w0@0x50"} << "xfer: w0@0x50: a message of no bytes; the bridge writes at least one";
+        QTest::newRow("xfer: data short") << QStringList{"xfer", "w3@0x50", "0x00", "r1"}
+                                          << "xfer: w3@0x50 has 1 of its 3 bytes; give them all, or end the last with =, +, - or p";
+        QTest::newRow("xfer: no slave") << QStringList{"xfer", "r4"} << "xfer: 'r4' names no slave; the first message needs one, such as r4@0x50";
+        QTest::newRow("xfer: 8-bit slave") << QStringList{"xfer", "r4@0xA0"} << "xfer: 'r4@0xA0': 0xA0 is an 8-bit address; its 7-bit form is 0x50";
+        QTest::newRow("xfer: decimal or hex?") << QStringList{"xfer", "w1@0x50", "16"}
+                                               << "xfer: '16' is ambiguous: i2ctransfer reads it as decimal, this tool's other commands as hex; write it with 0x";
+        QTest::newRow("xfer: not a byte") << QStringList{"xfer", "w1@0x50", "0x100"} << "xfer: '0x100' is not a byte (0x00 to 0xff)";
+        QTest::newRow("xfer: not a message") << QStringList{"xfer", "x1@0x50"} << "xfer: 'x1@0x50' is not {r|w}LENGTH[@ADDRESS], such as w2@0x50 or r16";
         QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
                                     << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
@@ -654,6 +758,7 @@ private slots:
     void standardOutputThatCannotBeWrittenFailsTheRun() {
         // A full disk behind a redirection: the data is lost, which the exit status must say.
         QFETCH(QStringList, arguments);
+        if (const QString why = missingFullDevice(); !why.isEmpty()) QSKIP(qPrintable(why));
         QTemporaryDir dir;
         QProcess process;
         process.setWorkingDirectory(dir.path());
@@ -665,6 +770,23 @@ private slots:
                  QString("merivax-cli: standard output: cannot be written (No space left on device)\n"));
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(readFile(dir.filePath("part.bin")).size(), 256);  // the image is written back all the same
+    }
+
+    void errorIsOneLineWithoutALocale() {
+        // Started with no locale at all (a container, a chroot, cron): Qt 6.8 would say in four lines of
+        // its own that it switched to UTF-8, before the tool's one line.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const QString& name : environment.keys())
+            if (name == u"LANG" || name == u"LANGUAGE" || name.startsWith(u"LC_")) environment.remove(name);
+        QTemporaryDir dir;
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(MERIVAX_CLI), {"--sim", "read", "0x90"});
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitCode(), 2);
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QVERIFY2(err.startsWith("merivax-cli: ") && err.count('\n') == 1, qPrintable(err));
     }
 
     void helpOfEachSubcommand_data() {
@@ -696,6 +818,7 @@ private slots:
     }
     void progressBarOnlyOnATerminal() {
         QFETCH(bool, terminal);
+        if (const QString why = missingPseudoTerminal(); terminal && !why.isEmpty()) QSKIP(qPrintable(why));
         QTemporaryDir dir;
         const QStringList arguments{"--sim", "--sim-device", "24C64@0x50", "eeprom", "read", "--type", "24C64", "-o", "x.bin"};
         QString err;

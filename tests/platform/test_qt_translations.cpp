@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMimeDatabase>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
+#include "platform/FileDialog.h"
 #include "platform/QtTranslations.h"
 
 using namespace Qt::StringLiterals;
@@ -22,6 +25,7 @@ class TestQtTranslations : public QObject {
 private slots:
     void initTestCase();
     void fileDialogSpeaksChinese();
+    void fileDialogTypeColumnSpeaksChinese();
     void messageBoxButtonsSpeakChinese();
     void lineEditContextMenuSpeaksChinese();
 };
@@ -41,11 +45,48 @@ void TestQtTranslations::fileDialogSpeaksChinese()
         labels << label->text();
     QVERIFY2(labels.contains(u"查找范围："_s), qPrintable(labels.join(u'|')));  // "Look in:"
     QVERIFY2(labels.contains(u"文件名称(&N)："_s), qPrintable(labels.join(u'|')));  // "File &name:"
-    // The file list's type column, named by the default locale.
-    QCOMPARE(QMimeDatabase().mimeTypeForName(QStringLiteral("inode/directory")).comment(), u"文件夹"_s);
     const auto* buttons = dialog.findChild<QDialogButtonBox*>();
     QVERIFY(buttons);
     QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), u"取消"_s);
+}
+
+// The type column of the program's open dialog, as it shows a folder, a file of no known type, a text
+// file and a picture: shared-mime-info 2.4 has no Chinese for the first three that Qt finds, and keeps
+// the picture's only in its gettext catalogue; Qt's own word for a folder is untranslated.
+void TestQtTranslations::fileDialogTypeColumnSpeaksChinese()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+    for (const auto& [name, bytes] : {std::pair{u"x.bin"_s, QByteArray("\x01\x02\xff", 3)},
+                                      std::pair{u"y.txt"_s, QByteArray("hello\n")},
+                                      std::pair{u"z.png"_s, QByteArray("\x89PNG\r\n\x1a\n")}}) {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QMap<QString, QString> types;
+    QTimer::singleShot(0, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto* model = dialog->findChild<QFileSystemModel*>();
+        const QModelIndex folder = model ? model->index(dir.path()) : QModelIndex();
+        // The model gathers the types on a thread of its own; what it has after the wait is compared below.
+        (void)QTest::qWaitFor([&] {
+            types.clear();
+            for (int row = 0; row < model->rowCount(folder); ++row)
+                types.insert(model->index(row, 0, folder).data().toString(), model->index(row, 2, folder).data().toString());
+            return types.size() == 4 && !types.values().contains(QString());
+        }, 10000);
+        dialog->reject();
+    });
+    TFileDialog dialog(TFileDialog::Kind::Open, nullptr);
+    dialog.Filter = u"all file (*.*)|*.*"_s;
+    dialog.FileName = dir.filePath(u"y.txt"_s);
+    QVERIFY(!dialog.Execute());
+    const QMap<QString, QString> expected{
+        {u"sub"_s, u"文件夹"_s}, {u"x.bin"_s, u"未知"_s}, {u"y.txt"_s, u"纯文本文档"_s}, {u"z.png"_s, u"PNG 图像"_s}};
+    QCOMPARE(types, expected);
 }
 
 void TestQtTranslations::messageBoxButtonsSpeakChinese()

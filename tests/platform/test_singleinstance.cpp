@@ -5,6 +5,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -22,10 +23,11 @@ using Outcome = platform::InstanceGuard::Outcome;
 // this user running beside the tests (whose guard has the plain name) is none of theirs.
 const QString kGuardName = QStringLiteral("RunOnlyOneInstance.test%1").arg(::getpid());
 
-// A forked process that tries the guard and, having it, keeps it until it is killed.
+// A forked process that tries the guard and, having it, keeps it until it is killed; with a root folder,
+// it tries from inside a chroot there (another system on the same kernel).
 class Holder {
 public:
-    explicit Holder(const QString& name)
+    explicit Holder(const QString& name, const QString& root = {})
     {
         int ready[2];
         if (::pipe(ready) != 0)
@@ -33,6 +35,8 @@ public:
         m_pid = ::fork();
         if (m_pid == 0) {
             ::close(ready[0]);
+            if (!root.isEmpty() && (::chroot(QFile::encodeName(root).constData()) != 0 || ::chdir("/") != 0))
+                ::_exit(3);
             platform::InstanceGuard guard;
             const char answer = char('0' + int(guard.acquire(name)));
             if (::write(ready[1], &answer, 1) != 1)
@@ -112,6 +116,7 @@ private slots:
     void startedProgramsDoNotInheritTheGuard();
     void nameHeldByAnotherUserIsNotARunningInstance();
     void anotherUserCannotPullTheWindowForward();
+    void separateRootsDoNotMeet();
 
 private:
     QTemporaryDir m_runtimeDir;
@@ -235,6 +240,30 @@ void TestSingleInstance::anotherUserCannotPullTheWindowForward()
     Holder sameUser(kGuardName);  // the same request from this user is heard
     QCOMPARE(sameUser.outcome(), Outcome::AlreadyRunning);
     QVERIFY(asked.wait(5000));
+}
+
+// Two roots on one kernel share the abstract names (a chroot, or a container in the host's network
+// namespace): the same user's instance in the other root is not ours, even with the same machine id and
+// the same (or no) runtime folder. The same root in another process still meets it.
+void TestSingleInstance::separateRootsDoNotMeet()
+{
+    if (::getuid() != 0)
+        QSKIP("needs root to chroot");
+    QTemporaryDir otherRoot;
+    QVERIFY(otherRoot.isValid());
+    QVERIFY(QDir(otherRoot.path()).mkpath(QStringLiteral("etc")));
+    if (QFile::exists(QStringLiteral("/etc/machine-id")))
+        QVERIFY(QFile::copy(QStringLiteral("/etc/machine-id"), otherRoot.filePath(QStringLiteral("etc/machine-id"))));
+    for (const bool runtimeFolder : {true, false}) {
+        if (!runtimeFolder)
+            qunsetenv("XDG_RUNTIME_DIR");
+        Holder here(kGuardName);
+        QVERIFY(here.holds());
+        Holder inOtherRoot(kGuardName, otherRoot.path());
+        QCOMPARE(inOtherRoot.outcome(), Outcome::Acquired);
+        Holder sameRoot(kGuardName);
+        QCOMPARE(sameRoot.outcome(), Outcome::AlreadyRunning);
+    }
 }
 
 // Roles of this program as the other user: "--hold NAME" binds the abstract name and waits to be killed;

@@ -158,15 +158,15 @@ int runXfer(const CommandContext& c, const core::TransferTiming& timing) {
     core::TransferEngine engine(c.session, core::Reporter{log, nullptr, &c.cancel}, timing);
     if (job.count == 0) {
         std::uint32_t sent = 0;
-        const core::Outcome outcome = core::GenericWrite(engine, job.slave, job.param, nullptr, 0, 1, sent);
-        if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("xfer", outcome, log, job.slave, ""));
+        const core::Result written = core::GenericWrite(engine, job.slave, job.param, nullptr, 0, 1, sent);
+        if (!written.completed()) return fail(streams, kExitBusFailed, busFailure("xfer", written.failure, job.slave, ""));
         say(c, "wrote %zu bytes to %s", job.param.size(), adapter::SlaveAddressText(job.slave).c_str());
         return kExitDone;
     }
     std::vector<std::uint8_t> bytes(job.count);
-    const core::Outcome outcome = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
-    if (outcome != core::Outcome::Completed) return fail(streams, kExitBusFailed, busFailure("xfer", outcome, log, job.slave, ""));
-    log.AddLog(core::ReadSummaryLine(job.count), clBlue);
+    const core::Result read = core::GenericRead(engine, job.slave, job.param, bytes.data(), std::uint16_t(job.count));
+    if (!read.completed()) return fail(streams, kExitBusFailed, busFailure("xfer", read.failure, job.slave, ""));
+    log.AddLog(core::ReadSummaryLine(job.count), core::Severity::Success);
     std::string line;
     for (const std::uint8_t byte : bytes) {
         char cell[8];

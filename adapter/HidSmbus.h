@@ -19,6 +19,8 @@
 
 #include <cstdint>
 
+#include "adapter/BridgeLimits.h"
+
 using HID_SMBUS_DEVICE = std::uint32_t;
 using HID_SMBUS_STATUS = std::uint8_t;
 using HID_SMBUS_BOOL = std::int32_t;
@@ -76,11 +78,12 @@ enum : std::uint8_t {
 constexpr std::uint16_t MERIVAX_VID = 0x10C4;
 constexpr std::uint16_t MERIVAX_PID = 0xEA90;
 constexpr int HID_SMBUS_DEVICE_STRLEN = 260;    // device-string buffers, terminator included
-constexpr int HID_SMBUS_SERIAL_STRLEN = 30;     // serial string characters, unterminated
-constexpr int HID_SMBUS_MAX_READ_REQUEST = 512;
-constexpr int HID_SMBUS_MAX_WRITE_REQUEST = 61;
-constexpr int HID_SMBUS_MAX_READ_RESPONSE = 61;
-constexpr int HID_SMBUS_MAX_TARGET_ADDRESS = 16;
+constexpr int HID_SMBUS_SERIAL_STRLEN = int(adapter::limits::kMaxUsbStringChars);  // serial characters, unterminated
+// The library's names of the bridge's request limits (adapter/BridgeLimits.h).
+constexpr int HID_SMBUS_MAX_READ_REQUEST = adapter::limits::kMaxReadRequestBytes;
+constexpr int HID_SMBUS_MAX_WRITE_REQUEST = adapter::limits::kMaxWriteRequestBytes;
+constexpr int HID_SMBUS_MAX_READ_RESPONSE = adapter::limits::kMaxReadResponseBytes;
+constexpr int HID_SMBUS_MAX_TARGET_ADDRESS = adapter::limits::kMaxTargetAddressBytes;
 
 // Device strings go into a 260-byte buffer, zero-terminated; option 3 is DeviceInfo::path exactly.
 HID_SMBUS_STATUS HidSmbus_GetNumDevices(std::uint32_t* numDevices, std::uint16_t vid, std::uint16_t pid);

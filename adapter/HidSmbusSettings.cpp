@@ -34,8 +34,8 @@ HID_SMBUS_STATUS HidSmbus_SetSmbusConfig(HID_SMBUS_DEVICE device, std::uint32_t 
                                          std::uint16_t transferRetries) {
     return adapter::WithOpenSession(device, [&](BridgeSession& session) -> HID_SMBUS_STATUS {
         // The chip's limits; a value out of range is refused, never clamped.
-        if (bitRate == 0 || writeTimeout > reports::kMaxTimeoutMs || readTimeout > reports::kMaxTimeoutMs ||
-            transferRetries > reports::kMaxRetries)
+        if (bitRate == 0 || writeTimeout > adapter::limits::kMaxTimeoutMs || readTimeout > adapter::limits::kMaxTimeoutMs ||
+            transferRetries > adapter::limits::kMaxRetries)
             return HID_SMBUS_INVALID_PARAMETER;
         reports::SmbusConfig config;
         config.bitRateHz = bitRate;

@@ -10,7 +10,7 @@ namespace {
 namespace reports = adapter::reports;
 using adapter::BridgeSession;
 
-bool isReadCount(std::uint16_t count) { return count >= 1 && count <= reports::kMaxReadCount; }
+bool isReadCount(std::uint16_t count) { return count >= 1 && count <= adapter::limits::kMaxReadRequestBytes; }
 
 // Before a new transfer starts, read data and status answers left over from an earlier one are dropped,
 // so that they cannot pass for answers to the new one.
@@ -37,7 +37,7 @@ HID_SMBUS_STATUS HidSmbus_AddressReadRequest(HID_SMBUS_DEVICE device, std::uint8
     return adapter::WithOpenSession(device, [&](BridgeSession& session) -> HID_SMBUS_STATUS {
         if (targetAddress == nullptr) return HID_SMBUS_INVALID_PARAMETER;
         if (!isReadCount(numBytesToRead)) return HID_SMBUS_INVALID_REQUEST_LENGTH;
-        if (targetAddressSize < 1 || targetAddressSize > reports::kMaxTargetAddressLength)
+        if (targetAddressSize < 1 || targetAddressSize > adapter::limits::kMaxTargetAddressBytes)
             return HID_SMBUS_INVALID_REQUEST_LENGTH;
         reports::AddressReadRequest request;
         request.slaveAddress = slaveAddress;
@@ -51,7 +51,7 @@ HID_SMBUS_STATUS HidSmbus_WriteRequest(HID_SMBUS_DEVICE device, std::uint8_t sla
                                        const std::uint8_t* buffer, std::uint8_t numBytesToWrite) {
     return adapter::WithOpenSession(device, [&](BridgeSession& session) -> HID_SMBUS_STATUS {
         if (buffer == nullptr) return HID_SMBUS_INVALID_PARAMETER;
-        if (numBytesToWrite < 1 || numBytesToWrite > reports::kMaxWriteCount)
+        if (numBytesToWrite < 1 || numBytesToWrite > adapter::limits::kMaxWriteRequestBytes)
             return HID_SMBUS_INVALID_REQUEST_LENGTH;
         reports::WriteRequest request;
         request.slaveAddress = slaveAddress;

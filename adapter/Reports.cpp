@@ -217,7 +217,7 @@ std::optional<UsbConfig> decodeUsbConfig(ByteView bytes) {
 // ---- 0x22 / 0x23 / 0x24 ----
 ReportBytes encode(const UsbString& report) {
     ReportBytes bytes = blankReport(report.reportId, kUsbStringSize);
-    const std::size_t charCount = std::min(report.text.size(), kMaxUsbStringChars);
+    const std::size_t charCount = std::min(report.text.size(), limits::kMaxUsbStringChars);
     bytes[1] = static_cast<std::uint8_t>(2 + 2 * charCount);
     bytes[2] = kUsbStringDescriptorType;
     for (std::size_t i = 0; i < charCount; ++i)
@@ -228,7 +228,7 @@ ReportBytes encode(const UsbString& report) {
 std::optional<UsbString> decodeUsbString(ByteView bytes) {
     if (bytes.data == nullptr || bytes.size < 3 || !isUsbStringId(bytes.data[0])) return std::nullopt;
     const std::size_t lengthBytes = bytes.data[1];  // counts itself and the type byte
-    if (lengthBytes < 2 || lengthBytes % 2 != 0 || lengthBytes > 2 + 2 * kMaxUsbStringChars) return std::nullopt;
+    if (lengthBytes < 2 || lengthBytes % 2 != 0 || lengthBytes > 2 + 2 * limits::kMaxUsbStringChars) return std::nullopt;
     if (1 + lengthBytes > bytes.size) return std::nullopt;
     if (bytes.data[2] != kUsbStringDescriptorType) return std::nullopt;
     UsbString report;
@@ -261,14 +261,14 @@ ReportBytes encode(const AddressReadRequest& report) {
     ReportBytes bytes = blankReport(kAddressReadRequestId, kInterruptReportSize);
     bytes[1] = report.slaveAddress;
     putU16BigEndian(bytes, 2, report.count);
-    putCounted(bytes, kTargetAddressLengthOffset, report.targetAddress, kMaxTargetAddressLength);
+    putCounted(bytes, kTargetAddressLengthOffset, report.targetAddress, limits::kMaxTargetAddressBytes);
     return bytes;
 }
 
 std::optional<AddressReadRequest> decodeAddressReadRequest(ByteView bytes) {
     if (!hasShape(bytes, kAddressReadRequestId, kTargetAddressLengthOffset + 1)) return std::nullopt;
     std::optional<std::vector<std::uint8_t>> address =
-        countedRun(bytes, kTargetAddressLengthOffset, kMaxTargetAddressLength);
+        countedRun(bytes, kTargetAddressLengthOffset, limits::kMaxTargetAddressBytes);
     if (!address) return std::nullopt;
     AddressReadRequest report;
     report.slaveAddress = bytes.data[1];
@@ -297,13 +297,13 @@ constexpr std::size_t kDataLengthOffset = 2;
 ReportBytes encode(const ReadResponse& report) {
     ReportBytes bytes = blankReport(kReadResponseId, kInterruptReportSize);
     bytes[1] = report.status;
-    putCounted(bytes, kDataLengthOffset, report.data, kMaxReadResponseData);
+    putCounted(bytes, kDataLengthOffset, report.data, limits::kMaxReadResponseBytes);
     return bytes;
 }
 
 std::optional<ReadResponse> decodeReadResponse(ByteView bytes) {
     if (!hasShape(bytes, kReadResponseId, kDataLengthOffset + 1)) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, kMaxReadResponseData);
+    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, limits::kMaxReadResponseBytes);
     if (!data) return std::nullopt;
     return ReadResponse{bytes.data[1], std::move(*data)};
 }
@@ -311,13 +311,13 @@ std::optional<ReadResponse> decodeReadResponse(ByteView bytes) {
 ReportBytes encode(const WriteRequest& report) {
     ReportBytes bytes = blankReport(kWriteRequestId, kInterruptReportSize);
     bytes[1] = report.slaveAddress;
-    putCounted(bytes, kDataLengthOffset, report.data, kMaxWriteCount);
+    putCounted(bytes, kDataLengthOffset, report.data, limits::kMaxWriteRequestBytes);
     return bytes;
 }
 
 std::optional<WriteRequest> decodeWriteRequest(ByteView bytes) {
     if (!hasShape(bytes, kWriteRequestId, kDataLengthOffset + 1)) return std::nullopt;
-    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, kMaxWriteCount);
+    std::optional<std::vector<std::uint8_t>> data = countedRun(bytes, kDataLengthOffset, limits::kMaxWriteRequestBytes);
     if (!data) return std::nullopt;
     return WriteRequest{bytes.data[1], std::move(*data)};
 }

@@ -5,7 +5,7 @@
 // Byte 0 of every report is its ID. Multi-byte numbers are big-endian unless a field says otherwise.
 // Encoders never fail: a field too long for its report is cut to what fits and its length byte says so.
 // Decoders check the shape only (ID, size, length fields that fit the data) and never read past `size`;
-// value ranges the chip enforces (counts, time-outs, retries) are the caller's to check, see the limits below.
+// value ranges the chip enforces (counts, time-outs, retries) are the caller's to check, see adapter/BridgeLimits.h.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "adapter/BridgeLimits.h"
 
 namespace adapter::reports {
 
@@ -60,14 +62,6 @@ constexpr std::size_t kLockByteSize = 2;
 constexpr std::size_t kUsbConfigSize = 10;
 constexpr std::size_t kUsbStringSize = 63;  // ID, length, 0x03, 30 UTF-16LE characters
 
-// Limits the chip enforces.
-constexpr std::uint16_t kMaxReadCount = 512;
-constexpr std::uint8_t kMaxWriteCount = 61;
-constexpr std::uint8_t kMaxReadResponseData = 61;
-constexpr std::uint8_t kMaxTargetAddressLength = 16;
-constexpr std::uint16_t kMaxTimeoutMs = 1000;
-constexpr std::uint16_t kMaxRetries = 1000;
-constexpr std::size_t kMaxUsbStringChars = 30;
 constexpr std::uint8_t kUsbStringDescriptorType = 0x03;
 
 // The report ID of a non-empty report, or nothing.

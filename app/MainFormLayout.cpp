@@ -22,6 +22,7 @@
 #include "components/MyMemo.h"
 #include "components/CaptionedGroupBox.h"
 #include "components/hexEdit.h"
+#include "parts/EepromParts.h"
 #include "platform/FileDialog.h"
 #include "platform/HandlerBoundary.h"
 
@@ -141,8 +142,7 @@ void TMainForm::CreateControls() {
     CheckBox1 = checkBox(GroupBox3, QStringLiteral("EEPROM"), true, 19, 18, 70, 17);
     ComboBox1 = place(new QComboBox(GroupBox3), 18, 38, 60, 21);
     ComboBox1->setEditable(false);
-    ComboBox1->addItems({"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64", "24C128", "24C256",
-                         "24C512", "24C1024", "24C2048", "24C4096"});
+    for (int type = 0; type < eeprom::kTypeCount; ++type) ComboBox1->addItem(QLatin1String(eeprom::PartAt(type)->name));
     ComboBox1->setCurrentIndex(2);
     FitTypeListToItsNames(*ComboBox1);
 

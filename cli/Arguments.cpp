@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "adapter/BridgeLimits.h"
 #include "cli/ExitCodes.h"
 
 namespace cli {
@@ -16,8 +17,14 @@ constexpr const char* kNumbers =
 void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_option("--adapter", a.adapter, "Adapter to use: its serial string or its index in `list` (default 0)")->type_name("SERIAL|INDEX");
     app.add_option("--speed", a.speedKhz, "Bus bit rate in kHz, 1 to 400 (default 100)")->type_name("KHZ");
-    app.add_option("--timeout", a.timeoutMs, "Bridge read and write time-out in ms, 0 to 1000 (0 = none, default)")->type_name("MS");
-    app.add_option("--retries", a.retries, "Address retries of the bridge, 0 to 1000 (0 = until the time-out, default)")->type_name("N");
+    app.add_option("--timeout", a.timeoutMs,
+                   "Bridge read and write time-out in ms, 0 to " + std::to_string(adapter::limits::kMaxTimeoutMs) +
+                       " (0 = none, default)")
+        ->type_name("MS");
+    app.add_option("--retries", a.retries,
+                   "Address retries of the bridge, 0 to " + std::to_string(adapter::limits::kMaxRetries) +
+                       " (0 = until the time-out, default)")
+        ->type_name("N");
     app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls")->type_name("fast|original");
     app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE (- for standard output)")->type_name("FILE");
     app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
@@ -58,16 +65,23 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     CLI::App* scan = app.add_subcommand("scan", "Probe the 7-bit addresses 0x08 to 0x77 and print the i2cdetect grid");
     scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77")->type_name("FIRST-LAST");
 
-    CLI::App* read = app.add_subcommand("read", "Read COUNT (1 to 512) bytes from the slave ADDR");
+    CLI::App* read = app.add_subcommand(
+        "read", "Read COUNT (1 to " + std::to_string(adapter::limits::kMaxReadRequestBytes) + ") bytes from the slave ADDR");
     read->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
     read->add_option("COUNT", a.count, "Bytes to read")->type_name("COUNT")->required();
-    read->add_option("--param", a.param, "Bytes sent first (a register address), up to 16")->type_name("HEX");
+    read->add_option("--param", a.param,
+                     "Bytes sent first (a register address), up to " + std::to_string(adapter::limits::kMaxTargetAddressBytes))
+        ->type_name("HEX");
     addFileOut(read, a);
 
-    CLI::App* write = app.add_subcommand("write", "Write bytes to the slave ADDR in one frame of up to 61 bytes (without --param, longer data goes in several)");
+    CLI::App* write = app.add_subcommand(
+        "write", "Write bytes to the slave ADDR in one frame of up to " + std::to_string(adapter::limits::kMaxWriteRequestBytes) +
+                     " bytes (without --param, longer data goes in several)");
     write->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
     write->add_option("HEX", a.hexData, "Data bytes in hex")->type_name("HEX");
-    write->add_option("--param", a.param, "Bytes sent first (a register address), up to 60; the data must then fit the same frame")
+    write->add_option("--param", a.param,
+                      "Bytes sent first (a register address), up to " +
+                          std::to_string(adapter::limits::kMaxWriteRequestBytes - 1) + "; the data must then fit the same frame")
         ->type_name("HEX");
     write->add_flag("--split-frames", a.splitFrames,
                     "With --param: data that does not fit one frame goes in several, each after the same --param bytes, as the window writes");
@@ -79,7 +93,9 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     xfer->add_option("MESSAGE", a.messages,
                      "A message, {r|w}LENGTH[@ADDR] (the 7-bit address, else the previous one), each write followed by its "
                      "LENGTH bytes (0x hex or one digit; the last may end in = + - or p to fill the rest). The bridge does a "
-                     "write of up to 61 bytes, a read of up to 512, or a write of up to 16 then a read from the same slave")
+                     "write of up to " + std::to_string(adapter::limits::kMaxWriteRequestBytes) + " bytes, a read of up to " +
+                         std::to_string(adapter::limits::kMaxReadRequestBytes) + ", or a write of up to " +
+                         std::to_string(adapter::limits::kMaxTargetAddressBytes) + " then a read from the same slave")
         ->type_name("MESSAGE")
         ->required();
 

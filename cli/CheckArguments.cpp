@@ -6,39 +6,22 @@
 
 #include "cli/DataFiles.h"
 #include "cli/XferMessages.h"
+#include "adapter/BridgeLimits.h"
 #include "adapter/HidSmbus.h"
 #include "core/EepromPlan.h"
+#include "parts/EepromParts.h"
 
 namespace cli {
 namespace {
 
-constexpr std::uint32_t kMaxReadCount = 512;          // the bridge's largest read request
-constexpr std::size_t kMaxReadParamBytes = 16;        // the bridge's target address
-constexpr std::size_t kMaxWriteParamBytes = 60;       // leaves one data byte in a 61-byte frame
+constexpr std::uint32_t kMaxReadCount = adapter::limits::kMaxReadRequestBytes;
+constexpr std::size_t kMaxReadParamBytes = adapter::limits::kMaxTargetAddressBytes;
+constexpr std::size_t kMaxWriteParamBytes = adapter::limits::kMaxWriteRequestBytes - 1u;  // one data byte stays
 
 std::string hexText(std::uint32_t value, int digits = 2) {
     char text[16];
     std::snprintf(text, sizeof text, "0x%0*X", digits, value);
     return text;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Bits 1-3 of the 8-bit slave address (0-2 of the 7-bit one) that an EEPROM type takes for memory address bits.
-std::uint8_t blockBitsOfType(int type) {
-    const int addressBits = 7 + type;
-    const int addressBytes = type < 5 ? 1 : 2;
-    const int blockBits = std::max(0, addressBits - 8 * addressBytes);
-    return static_cast<std::uint8_t>(((1u << blockBits) - 1u) << 1);
-}
-
-int typeOfName(const std::string& name) {
-    for (int type = 0; type < eeprom::kTypeCount; ++type)
-        if (lower(name) == lower(eeprom::TypeName(type))) return type;
-    return -1;
 }
 
 std::string partText(int type) {
@@ -47,7 +30,7 @@ std::string partText(int type) {
 
 }  // namespace
 
-std::uint32_t eepromBytes(int type) { return std::uint32_t{128} << type; }
+std::uint32_t eepromBytes(int type) { return eeprom::PartAt(type)->bytes; }
 
 namespace {
 
@@ -69,12 +52,12 @@ bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
         job.bitRateHz = *khz * 1000u;
     }
     if (!a.timeoutMs.empty()) {
-        const auto ms = parseDecimal(a.timeoutMs, 0, 1000, "--timeout", error);
+        const auto ms = parseDecimal(a.timeoutMs, 0, adapter::limits::kMaxTimeoutMs, "--timeout", error);
         if (!ms) return false;
         job.timeoutMs = static_cast<std::uint16_t>(*ms);
     }
     if (!a.retries.empty()) {
-        const auto retries = parseDecimal(a.retries, 0, 1000, "--retries", error);
+        const auto retries = parseDecimal(a.retries, 0, adapter::limits::kMaxRetries, "--retries", error);
         if (!retries) return false;
         job.retries = static_cast<std::uint16_t>(*retries);
     }
@@ -177,7 +160,7 @@ bool checkStandardOutput(const Arguments& a, std::string& error) {
 }
 
 bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
-    job.eepromType = typeOfName(a.type);
+    job.eepromType = eeprom::TypeOfName(a.type);
     if (job.eepromType < 0) {
         error = "--type: unknown type '" + a.type + "' (24C01 .. 24C4096)";
         return false;
@@ -188,7 +171,8 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
         if (!slave) return false;
         job.slave = *slave;
     }
-    const std::uint8_t blockBits = blockBitsOfType(job.eepromType);
+    // Bits 1-3 of the 8-bit slave address (0-2 of the 7-bit one) that the part takes for memory address bits.
+    const std::uint8_t blockBits = eeprom::BlockMask(*eeprom::PartAt(job.eepromType));
     if (job.slave & blockBits) {
         error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hexText(blockBits >> 1) +
                 " for its memory blocks; give an address with them clear, such as " +
@@ -284,7 +268,7 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
         const auto param = parseHexBytes({a.param}, "--param", error);
         if (!param) return std::nullopt;
         if (param->size() > kMaxReadParamBytes) {
-            error = "--param: " + std::to_string(param->size()) + " bytes, the bridge sends at most 16 before a read";
+            error = "--param: " + std::to_string(param->size()) + " bytes, the bridge sends at most " + std::to_string(kMaxReadParamBytes) + " before a read";
             return std::nullopt;
         }
         job.param = *param;
@@ -297,7 +281,7 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
         const auto param = parseHexBytes({a.param}, "--param", error);
         if (!param) return std::nullopt;
         if (param->size() > kMaxWriteParamBytes) {
-            error = "--param: " + std::to_string(param->size()) + " bytes, at most 60 fit a frame with data";
+            error = "--param: " + std::to_string(param->size()) + " bytes, at most " + std::to_string(kMaxWriteParamBytes) + " fit a frame with data";
             return std::nullopt;
         }
         job.param = *param;

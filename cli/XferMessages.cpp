@@ -101,8 +101,9 @@ bool parseData(const std::vector<std::string>& words, std::size_t& next, Message
 }
 
 std::string limits() {
-    return "the bridge does one request: a write of up to 61 bytes, a read of up to 512, or a write of up to 16 "
-           "then a read from the same slave";
+    return "the bridge does one request: a write of up to " + std::to_string(kMostWriteBytes) + " bytes, a read of up to " +
+           std::to_string(kMostReadBytes) + ", or a write of up to " + std::to_string(kMostWriteBytesBeforeRead) +
+           " then a read from the same slave";
 }
 
 }  // namespace
@@ -147,11 +148,11 @@ std::optional<XferRequest> parseXfer(const std::vector<std::string>& words, std:
             return std::nullopt;
         }
         if (first.length > kMostWriteBytesBeforeRead) {
-            error = "xfer: " + first.desc + ": the bridge writes at most 16 bytes before a read";
+            error = "xfer: " + first.desc + ": the bridge writes at most " + std::to_string(kMostWriteBytesBeforeRead) + " bytes before a read";
             return std::nullopt;
         }
         if (read.length > kMostReadBytes) {
-            error = "xfer: " + read.desc + ": the bridge reads at most 512 bytes in one request";
+            error = "xfer: " + read.desc + ": the bridge reads at most " + std::to_string(kMostReadBytes) + " bytes in one request";
             return std::nullopt;
         }
         request.write = first.data;
@@ -159,11 +160,11 @@ std::optional<XferRequest> parseXfer(const std::vector<std::string>& words, std:
         return request;
     }
     if (first.read && first.length > kMostReadBytes) {
-        error = "xfer: " + first.desc + ": the bridge reads at most 512 bytes in one request";
+        error = "xfer: " + first.desc + ": the bridge reads at most " + std::to_string(kMostReadBytes) + " bytes in one request";
         return std::nullopt;
     }
     if (!first.read && first.length > kMostWriteBytes) {
-        error = "xfer: " + first.desc + ": the bridge writes at most 61 bytes in one request";
+        error = "xfer: " + first.desc + ": the bridge writes at most " + std::to_string(kMostWriteBytes) + " bytes in one request";
         return std::nullopt;
     }
     if (first.read) request.readCount = static_cast<std::uint16_t>(first.length);

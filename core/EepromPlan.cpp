@@ -2,21 +2,12 @@
 
 #include <algorithm>
 
+#include "adapter/BridgeLimits.h"
+
 namespace eeprom {
 namespace {
 
-struct PartType {
-    const char* name;
-    std::uint16_t pageBytes;
-};
-
-constexpr PartType kParts[kTypeCount] = {
-    {"24C01", 8},    {"24C02", 8},     {"24C04", 16},    {"24C08", 16},    {"24C16", 16},
-    {"24C32", 32},   {"24C64", 32},    {"24C128", 64},   {"24C256", 64},   {"24C512", 128},
-    {"24C1024", 256}, {"24C2048", 256}, {"24C4096", 256},
-};
-
-int ClampedIndex(int typeIndex) { return std::clamp(typeIndex, 0, kTypeCount - 1); }
+const Part& ClampedPart(int typeIndex) { return *PartAt(std::clamp(typeIndex, 0, kTypeCount - 1)); }
 
 // Requests back to back from startAddress until lengthBytes are covered, each carrying as many bytes as
 // roomAt(its start address) allows and no more than remain.
@@ -40,17 +31,17 @@ std::vector<Request> PlanRequests(std::uint8_t baseSlaveAddress, int addressByte
 }  // namespace
 
 const char* TypeName(int typeIndex) {
-    if (typeIndex < 0 || typeIndex >= kTypeCount) return nullptr;
-    return kParts[typeIndex].name;
+    const Part* part = PartAt(typeIndex);
+    return part ? part->name : nullptr;
 }
 
-std::uint16_t TablePageBytes(int typeIndex) { return kParts[ClampedIndex(typeIndex)].pageBytes; }
+std::uint16_t TablePageBytes(int typeIndex) { return ClampedPart(typeIndex).pageBytes; }
 
 std::uint16_t WritePageBytes(int typeIndex) { return std::min(TablePageBytes(typeIndex), kMaxWritePageBytes); }
 
-int ReadAddressByteCount(int typeIndex) { return ClampedIndex(typeIndex) < 5 ? 1 : 2; }
+int ReadAddressByteCount(int typeIndex) { return ClampedPart(typeIndex).addressBytes; }
 
-int WriteAddressByteCount(int typeIndex) { return WritePageBytes(typeIndex) <= 16 ? 1 : 2; }
+int WriteAddressByteCount(int typeIndex) { return ClampedPart(typeIndex).addressBytes; }
 
 Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddress, int addressByteCount) {
     Request request;
@@ -71,7 +62,7 @@ Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddres
 std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                               std::uint32_t lengthBytes) {
     return PlanRequests(baseSlaveAddress, ReadAddressByteCount(typeIndex), startAddress, lengthBytes,
-                        [](std::uint32_t) { return std::uint32_t{kReadRequestBytes}; });
+                        [](std::uint32_t) { return std::uint32_t{adapter::limits::kMaxReadRequestBytes}; });
 }
 
 std::vector<Request> PlanWrite(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,

@@ -1,17 +1,16 @@
 // Request planning for 24Cxx serial EEPROMs: which slave address, which address bytes and which slice of
 // the data each bus request carries. Pure functions of the part type, the start address and the length;
-// the window's EEPROM commands only walk the plan through the transfer engine.
+// the window's EEPROM commands only walk the plan through the transfer engine. The parts are those of
+// parts/EepromParts.h, by their index in its table.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "parts/EepromParts.h"
+
 namespace eeprom {
 
-// The 13 part types of the type list, in list order ("24C01" .. "24C4096").
-constexpr int kTypeCount = 13;
-// Largest single read request the bridge takes.
-constexpr std::uint16_t kReadRequestBytes = 512;
 // Largest write page used: longer pages of the table are written 32 bytes at a time.
 constexpr std::uint16_t kMaxWritePageBytes = 32;
 
@@ -21,9 +20,9 @@ const char* TypeName(int typeIndex);
 std::uint16_t TablePageBytes(int typeIndex);
 // The page size a write uses: the table's page capped at kMaxWritePageBytes.
 std::uint16_t WritePageBytes(int typeIndex);
-// Address bytes of a read: the five small parts take one, the others two.
+// Address bytes of a read and of a write: one for the five small parts, two for the others (the table's
+// column; indices outside the table are clamped).
 int ReadAddressByteCount(int typeIndex);
-// Address bytes of a write: pages of 16 bytes or less mean a one-address-byte part.
 int WriteAddressByteCount(int typeIndex);
 
 // One bus request of an EEPROM transfer.
@@ -42,7 +41,7 @@ Request AddressRequest(std::uint8_t baseSlaveAddress, std::uint32_t memoryAddres
 
 // startAddress: the window gives the last two bytes of its hex field, the command line any address of the
 // part (a 24C1024 start above 64 KiB).
-// Reads of at most kReadRequestBytes each, back to back from startAddress. Only the start of a request
+// Reads of at most the bridge's largest read request each, back to back from startAddress. Only the start of a request
 // sets its block-select bits, so a request may run on past a block boundary.
 std::vector<Request> PlanRead(std::uint8_t baseSlaveAddress, int typeIndex, std::uint32_t startAddress,
                               std::uint32_t lengthBytes);

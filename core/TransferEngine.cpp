@@ -43,11 +43,11 @@ const TransferTiming& TransferEngine::DefaultTiming() {
 }
 
 std::uint16_t TransferEngine::BridgeReadTimeoutMs() const {
-    return m_session.accepted ? m_session.accepted->readTimeout : kBridgeMaxTimeoutMs;
+    return m_session.accepted ? m_session.accepted->readTimeout : adapter::limits::kMaxTimeoutMs;
 }
 
 std::uint16_t TransferEngine::BridgeWriteTimeoutMs() const {
-    return m_session.accepted ? m_session.accepted->writeTimeout : kBridgeMaxTimeoutMs;
+    return m_session.accepted ? m_session.accepted->writeTimeout : adapter::limits::kMaxTimeoutMs;
 }
 
 std::uint32_t TransferEngine::BridgeBitRateHz() const {

@@ -42,7 +42,7 @@ microseconds BusTime(std::uint64_t busBits, std::uint32_t bitRateHz) {
 }
 
 milliseconds StuckTransferLimit(std::uint16_t bridgeTimeoutMs, std::uint64_t busBits, std::uint32_t bitRateHz) {
-    const milliseconds timeout(std::min(bridgeTimeoutMs, kBridgeMaxTimeoutMs));
+    const milliseconds timeout(std::min(bridgeTimeoutMs, adapter::limits::kMaxTimeoutMs));
     const milliseconds bus = std::chrono::ceil<milliseconds>(BusTime(busBits, bitRateHz));
     return timeout + bus + kStuckTransferMargin;
 }

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cstdint>
 
+#include "adapter/BridgeLimits.h"
+
 
 namespace core {
 
@@ -80,8 +82,6 @@ private:
 std::uint64_t BusBits(std::uint32_t writeBytes, std::uint32_t readBytes, std::uint32_t phases);
 std::chrono::microseconds BusTime(std::uint64_t busBits, std::uint32_t bitRateHz);
 
-// The bridge takes time-outs of 0 (none) to this many ms.
-constexpr std::uint16_t kBridgeMaxTimeoutMs = 1000;
 // What the engine waits beyond the bridge's own time-out and the bus time before it calls a transfer
 // stuck (and the least it waits when the bridge has no time-out): room for USB, polls and a busy machine.
 constexpr std::chrono::milliseconds kStuckTransferMargin{500};

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "parts/EepromParts.h"
 #include "sim/SimBackend.h"
 
 using namespace Qt::StringLiterals;
@@ -26,9 +27,6 @@ namespace {
 constexpr int kPointerRole = Qt::UserRole;
 constexpr int kGapPx = 8;  // between the main window and this one
 
-const char* const kEepromTypeNames[] = {"24C01", "24C02", "24C04", "24C08", "24C16", "24C32", "24C64",
-                                        "24C128", "24C256", "24C512", "24C1024", "24C2048", "24C4096"};
-static_assert(sizeof kEepromTypeNames / sizeof *kEepromTypeNames == sim::SimEeprom::kTypeCount);
 
 QString hexByte(unsigned value) { return QStringLiteral("0x") + QString::number(value, 16).toUpper().rightJustified(2, u'0'); }
 
@@ -36,9 +34,9 @@ QString hexByte(unsigned value) { return QStringLiteral("0x") + QString::number(
 QString hexAddress(std::uint8_t address) { return hexByte(address) + u" (7位 "_s + hexByte(address >> 1u) + u')'; }
 
 QString describeSlave(const sim::SimSlave& slave) {
-    if (const auto* eeprom = dynamic_cast<const sim::SimEeprom*>(&slave))
-        return QStringLiteral("%1 EEPROM @ %2").arg(QLatin1String(kEepromTypeNames[eeprom->typeIndex()]),
-                                                    hexAddress(eeprom->baseAddress()));
+    if (const auto* part = dynamic_cast<const sim::SimEeprom*>(&slave))
+        return QStringLiteral("%1 EEPROM @ %2").arg(QLatin1String(eeprom::PartAt(part->typeIndex())->name),
+                                                    hexAddress(part->baseAddress()));
     if (const auto* device = dynamic_cast<const sim::SimRegisterDevice*>(&slave))
         return u"寄存器设备 @ "_s + hexAddress(device->address());
     return u"从机"_s;
@@ -95,8 +93,7 @@ void SimulatorWindow::buildControls() {
 
     auto* slaveBox = new QGroupBox(u"从机"_s);
     slaveTypeBox = new QComboBox;
-    for (const char* name : kEepromTypeNames)
-        slaveTypeBox->addItem(QLatin1String(name));
+    for (int type = 0; type < eeprom::kTypeCount; ++type) slaveTypeBox->addItem(QLatin1String(eeprom::PartAt(type)->name));
     slaveTypeBox->addItem(u"寄存器设备"_s);
     slaveAddressEdit = new QLineEdit(QStringLiteral("A0"));
     slaveAddressEdit->setValidator(

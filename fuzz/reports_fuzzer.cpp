@@ -81,21 +81,21 @@ void encodeFromChoices(fuzz::FuzzInput& input) {
         reports::ReadResponse response{input.byte(), run(80)};
         const auto back = reports::decodeReadResponse(reports::encode(response));
         Require(back && back->status == response.status &&
-                    back->data == cut(response.data, reports::kMaxReadResponseData),
+                    back->data == cut(response.data, adapter::limits::kMaxReadResponseBytes),
                 "a read response survives its encoding");
     }
     {
         reports::WriteRequest request{input.byte(), run(80)};
         const auto back = reports::decodeWriteRequest(reports::encode(request));
         Require(back && back->slaveAddress == request.slaveAddress &&
-                    back->data == cut(request.data, reports::kMaxWriteCount),
+                    back->data == cut(request.data, adapter::limits::kMaxWriteRequestBytes),
                 "a write request survives its encoding");
     }
     {
         reports::AddressReadRequest request{input.byte(), input.u16(), run(24)};
         const auto back = reports::decodeAddressReadRequest(reports::encode(request));
         Require(back && back->slaveAddress == request.slaveAddress && back->count == request.count &&
-                    back->targetAddress == cut(request.targetAddress, reports::kMaxTargetAddressLength),
+                    back->targetAddress == cut(request.targetAddress, adapter::limits::kMaxTargetAddressBytes),
                 "an address-read request survives its encoding");
     }
     {
@@ -107,7 +107,7 @@ void encodeFromChoices(fuzz::FuzzInput& input) {
         for (std::size_t i = 0; i < chars; ++i) text.text.push_back(static_cast<char16_t>(input.u16()));
         const auto back = reports::decodeUsbString(reports::encode(text));
         Require(back && back->reportId == text.reportId &&
-                    back->text == text.text.substr(0, reports::kMaxUsbStringChars),
+                    back->text == text.text.substr(0, adapter::limits::kMaxUsbStringChars),
                 "a USB string survives its encoding");
     }
     {

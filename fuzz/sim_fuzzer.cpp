@@ -58,7 +58,7 @@ void checkInputReport(const std::uint8_t* data, std::size_t size) {
     Require(status.has_value(), "the bridge sends only read responses and transfer states");
     Require(status->status0 <= 3, "status0 is idle, busy, complete or error");
     Require(status->status1 <= 5, "status1 is one of the details of its state");
-    Require(status->bytesRead <= reports::kMaxReadCount, "no more bytes read than a read can ask for");
+    Require(status->bytesRead <= adapter::limits::kMaxReadRequestBytes, "no more bytes read than a read can ask for");
 }
 
 void checkFeatureReport(std::uint8_t id, const std::uint8_t* data, std::size_t size) {
@@ -148,7 +148,7 @@ private:
         case 6: {
             std::u16string serial;
             if (connection_->serialNumber(serial))
-                Require(serial.size() <= reports::kMaxUsbStringChars, "a serial number fits its report");
+                Require(serial.size() <= adapter::limits::kMaxUsbStringChars, "a serial number fits its report");
             break;
         }
         default:

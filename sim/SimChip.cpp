@@ -89,8 +89,8 @@ int SimChip::featureSet(const std::uint8_t* data, std::size_t length, SimClock::
         const auto config = reports::decodeSmbusConfig(bytes);
         // The chip stalls a request with values outside its ranges and keeps the settings it had.
         if (!config || config->bitRateHz == 0 || config->autoReadRespond > 1 || config->sclLowTimeout > 1 ||
-            config->writeTimeoutMs > reports::kMaxTimeoutMs || config->readTimeoutMs > reports::kMaxTimeoutMs ||
-            config->retries > reports::kMaxRetries)
+            config->writeTimeoutMs > adapter::limits::kMaxTimeoutMs || config->readTimeoutMs > adapter::limits::kMaxTimeoutMs ||
+            config->retries > adapter::limits::kMaxRetries)
             return -1;
         smbus_ = {config->bitRateHz,      config->slaveAddress,  config->autoReadRespond != 0,
                   config->writeTimeoutMs, config->readTimeoutMs, config->sclLowTimeout != 0,
@@ -117,7 +117,7 @@ int SimChip::featureSet(const std::uint8_t* data, std::size_t length, SimClock::
     case reports::kProductStringId:
     case reports::kSerialStringId: {
         const auto text = reports::decodeUsbString(bytes);
-        if (!text || text->text.size() > reports::kMaxUsbStringChars) return -1;
+        if (!text || text->text.size() > adapter::limits::kMaxUsbStringChars) return -1;
         if (*id == reports::kManufacturerStringId) manufacturer_ = text->text;
         if (*id == reports::kProductStringId) product_ = text->text;
         if (*id == reports::kSerialStringId) serial_ = text->text;
@@ -180,24 +180,24 @@ int SimChip::interruptOut(const std::uint8_t* data, std::size_t length, SimClock
     switch (*id) {
     case reports::kReadRequestId:
         if (const auto request = reports::decodeReadRequest(bytes);
-            request && request->count >= 1 && request->count <= reports::kMaxReadCount)
+            request && request->count >= 1 && request->count <= adapter::limits::kMaxReadRequestBytes)
             startTransfer({TransferKind::Read, request->slaveAddress, {}, request->count}, now);
         break;
     case reports::kAddressReadRequestId:
         if (const auto request = reports::decodeAddressReadRequest(bytes);
-            request && request->count >= 1 && request->count <= reports::kMaxReadCount &&
-            !request->targetAddress.empty() && request->targetAddress.size() <= reports::kMaxTargetAddressLength)
+            request && request->count >= 1 && request->count <= adapter::limits::kMaxReadRequestBytes &&
+            !request->targetAddress.empty() && request->targetAddress.size() <= adapter::limits::kMaxTargetAddressBytes)
             startTransfer({TransferKind::AddressRead, request->slaveAddress, request->targetAddress, request->count},
                           now);
         break;
     case reports::kWriteRequestId:
         if (const auto request = reports::decodeWriteRequest(bytes);
-            request && !request->data.empty() && request->data.size() <= reports::kMaxWriteCount)
+            request && !request->data.empty() && request->data.size() <= adapter::limits::kMaxWriteRequestBytes)
             startTransfer({TransferKind::Write, request->slaveAddress, request->data, 0}, now);
         break;
     case reports::kForceReadRequestId:
         if (const auto request = reports::decodeForceReadRequest(bytes); request && request->count >= 1) {
-            forcePending_ = std::min(request->count, reports::kMaxReadCount);
+            forcePending_ = std::min(request->count, adapter::limits::kMaxReadRequestBytes);
             forceAt_ = now;
             pumpReadResponses(now);
         }
@@ -237,7 +237,7 @@ int SimChip::interruptIn(std::uint8_t* data, std::size_t length, SimClock::time_
     }
     if (forcePending_ > 0 && moreDataComing(now)) {
         const auto wanted = static_cast<std::uint16_t>(
-            bytesSent_ + std::min<std::uint16_t>(forcePending_, reports::kMaxReadResponseData));
+            bytesSent_ + std::min<std::uint16_t>(forcePending_, adapter::limits::kMaxReadResponseBytes));
         next.busData = transfer_->bytesReadyAt(wanted);
     }
     return 0;
@@ -342,7 +342,7 @@ void SimChip::pumpReadResponses(SimClock::time_point now) {
         const std::uint16_t available = bytesInBuffer(now);
         const std::uint16_t unsent = available > bytesSent_ ? available - bytesSent_ : 0;
         const bool more = moreDataComing(now);
-        const std::uint16_t wanted = std::min<std::uint16_t>(forcePending_, reports::kMaxReadResponseData);
+        const std::uint16_t wanted = std::min<std::uint16_t>(forcePending_, adapter::limits::kMaxReadResponseBytes);
         std::uint16_t piece = 0;
         if (unsent >= wanted) piece = wanted;
         else if (!more && unsent > 0) piece = unsent;

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "adapter/SlaveAddressText.h"
+#include "parts/EepromParts.h"
 #include "platform/posix/WholeFileSave.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimEeprom.h"
@@ -20,9 +21,6 @@
 namespace sim {
 namespace {
 
-constexpr const char* kTypeNames[SimEeprom::kTypeCount] = {"24C01",  "24C02",   "24C04",   "24C08",  "24C16",
-                                                            "24C32",  "24C64",   "24C128",  "24C256", "24C512",
-                                                            "24C1024", "24C2048", "24C4096"};
 constexpr std::size_t kRegisterCount = 256;
 
 std::string upper(std::string text) {
@@ -34,13 +32,6 @@ std::string hexByte(unsigned value) {
     char text[8];
     std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
     return text;
-}
-
-// Slave-address bits 1-3 that an EEPROM type takes for address bits of its memory.
-std::uint8_t blockBitsOfType(int type) {
-    const int addressBits = 7 + type;
-    const int blockBits = std::max(0, addressBits - 8 * SimEeprom::addressBytesOfType(type));
-    return static_cast<std::uint8_t>(((1u << blockBits) - 1u) << 1);
 }
 
 std::string directoryOf(const std::string& path) {
@@ -57,16 +48,11 @@ std::string deviceName(const SimDeviceOption& option) {
 }  // namespace
 
 std::string eepromTypeName(int type) {
-    if (type < 0 || type >= SimEeprom::kTypeCount) return {};
-    return kTypeNames[type];
+    const eeprom::Part* part = eeprom::PartAt(type);
+    return part ? part->name : std::string();
 }
 
-int eepromTypeOfName(const std::string& name) {
-    const std::string wanted = upper(name);
-    for (int type = 0; type < SimEeprom::kTypeCount; ++type)
-        if (wanted == kTypeNames[type]) return type;
-    return -1;
-}
+int eepromTypeOfName(const std::string& name) { return eeprom::TypeOfName(name); }
 
 std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std::string& error) {
     const auto fail = [&](const std::string& why) {
@@ -98,7 +84,7 @@ std::optional<SimDeviceOption> parseSimDeviceOption(const std::string& text, std
     const auto sevenBit = adapter::ParseSevenBitAddress(rest, why);
     if (!sevenBit) return fail(why);
     const unsigned address = unsigned(*sevenBit) << 1;
-    const unsigned blockBits = blockBitsOfType(option.eepromType);
+    const unsigned blockBits = eeprom::BlockMask(*eeprom::PartAt(option.eepromType));
     if (option.kind == SimDeviceOption::Kind::Eeprom && (address & blockBits))
         return fail("a " + eepromTypeName(option.eepromType) + " takes address bits " + hexByte(blockBits >> 1) +
                     " for its memory blocks; give an address with them clear, such as " + hexByte((address & ~blockBits) >> 1));

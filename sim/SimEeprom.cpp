@@ -3,15 +3,26 @@
 #include <algorithm>
 #include <array>
 
+#include "parts/EepromParts.h"
+
 namespace sim {
 namespace {
 
+// The parts' own write pages, kept here apart from the parts table on purpose: the simulated part wraps a
+// page write at its real page, so a plan that wrote across one (or with a page larger than the part's)
+// shows up as corrupted data in the tests, whatever the table says.
 constexpr std::array<int, SimEeprom::kTypeCount> kPageSizes{8, 8, 16, 16, 16, 32, 32, 64, 64, 128, 256, 256, 256};
 
 int clampType(int typeIndex) { return std::clamp(typeIndex, 0, SimEeprom::kTypeCount - 1); }
 
-// Address bits of the array: 7 for the 128-byte 24C01 up to 19 for the 512 KiB 24C4096.
-int addressBitsOfType(int typeIndex) { return 7 + clampType(typeIndex); }
+// Address bits of the array: 7 for the 128-byte 24C01 up to 19 for the 512 KiB 24C4096. The simulated part
+// works its address bytes and block bits out from its size, as the part's wiring does, not from the table's
+// columns, which the plans use.
+int addressBitsOfType(int typeIndex) {
+    int bits = 0;
+    while ((std::size_t{1} << bits) < SimEeprom::sizeOfType(typeIndex)) ++bits;
+    return bits;
+}
 
 }  // namespace
 
@@ -20,7 +31,7 @@ SimEeprom::SimEeprom(int typeIndex, std::uint8_t baseAddress)
       baseAddress_(static_cast<std::uint8_t>(baseAddress & 0xFE)),
       memory_(sizeOfType(typeIndex_), 0xFF) {}  // an erased part reads all ones
 
-std::size_t SimEeprom::sizeOfType(int typeIndex) { return std::size_t{128} << clampType(typeIndex); }
+std::size_t SimEeprom::sizeOfType(int typeIndex) { return eeprom::PartAt(clampType(typeIndex))->bytes; }
 int SimEeprom::pageSizeOfType(int typeIndex) { return kPageSizes[static_cast<std::size_t>(clampType(typeIndex))]; }
 int SimEeprom::addressBytesOfType(int typeIndex) { return clampType(typeIndex) < 5 ? 1 : 2; }
 

@@ -11,13 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "parts/EepromParts.h"
 #include "sim/SimSlave.h"
 
 namespace sim {
 
 class SimEeprom : public SimSlave {
 public:
-    static constexpr int kTypeCount = 13;
+    static constexpr int kTypeCount = eeprom::kTypeCount;
     static constexpr std::chrono::microseconds kDefaultWriteCycle{5000};
 
     // typeIndex 0..12 = 24C01 .. 24C4096 (clamped into that range); baseAddress in 8-bit form.

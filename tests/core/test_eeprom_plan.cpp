@@ -1,7 +1,10 @@
-// Request planning for 24Cxx parts: block-select bits, address bytes, page and read-request splitting.
+// Request planning for 24Cxx parts: block-select bits, address bytes, page and read-request splitting; the
+// parts table against the simulated parts, which work out their own addressing from their size.
 #include <QtTest>
 
 #include "core/EepromPlan.h"
+#include "parts/EepromParts.h"
+#include "sim/SimEeprom.h"
 
 namespace {
 
@@ -60,6 +63,42 @@ private slots:
         QCOMPARE(int(eeprom::WritePageBytes(typeIndex)), writePage);
         QCOMPARE(eeprom::ReadAddressByteCount(typeIndex), readAddressBytes);
         QCOMPARE(eeprom::WriteAddressByteCount(typeIndex), writeAddressBytes);
+    }
+
+    // Each row of the parts table against the simulated part of that type, which keeps its own page table
+    // and works its address bytes and block bits out from its size: the same size, page and address bytes,
+    // and the part answers with each of the table's block bits set and with none of the other bits of 1-3.
+    void partTableAgreesWithTheSimulatedParts() {
+        for (int type = 0; type < eeprom::kTypeCount; ++type) {
+            const eeprom::Part& part = *eeprom::PartAt(type);
+            const sim::SimEeprom simulated(type, 0xA0);
+            QCOMPARE(std::size_t(part.bytes), simulated.memory().size());
+            QCOMPARE(int(part.pageBytes), simulated.pageSize());
+            QCOMPARE(int(part.addressBytes), simulated.addressBytes());
+            const std::uint8_t mask = eeprom::BlockMask(part);
+            for (const std::uint8_t bit : {0x02, 0x04, 0x08})
+                QVERIFY2(simulated.answersTo(std::uint8_t(0xA0 | bit)) == ((mask & bit) != 0), part.name);
+        }
+        QVERIFY(eeprom::PartAt(-1) == nullptr);
+        QVERIFY(eeprom::PartAt(eeprom::kTypeCount) == nullptr);
+    }
+
+    void typeOfName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::newRow("as listed") << "24C256" << int(T24C256);
+        QTest::newRow("lower case") << "24c4096" << int(T24C4096);
+        QTest::newRow("the first") << "24C01" << int(T24C01);
+        QTest::newRow("a prefix of a name") << "24C2" << -1;
+        QTest::newRow("a name and more") << "24C2560" << -1;
+        QTest::newRow("a space before") << " 24C256" << -1;
+        QTest::newRow("empty") << "" << -1;
+        QTest::newRow("the register device") << "REG" << -1;
+    }
+    void typeOfName() {
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QCOMPARE(eeprom::TypeOfName(name.toStdString()), type);
     }
 
     void planWrite_data() {

@@ -7,8 +7,8 @@
 
 #include "adapter/HidSmbus.h"
 #include "adapter/SlaveAddressText.h"
-#include "adapter/StatusText.h"
 #include "cli/DataFiles.h"
+#include "cli/FailureText.h"
 #include "cli/ExitCodes.h"
 #include "cli/HexDump.h"
 #include "cli/ProgressBar.h"
@@ -40,31 +40,10 @@ private:
     std::uint64_t m_done = 0;
 };
 
-// The bridge's own words for a failure: the library's status of the call that failed, or the transfer
-// state it reported; empty for a cancel.
-std::string bridgeWords(const core::Failure& failure) {
-    if (failure.kind == core::FailureKind::Cancelled) return {};
-    std::string words;
-    if (failure.libraryStatus != HID_SMBUS_SUCCESS) words = StatusText(failure.libraryStatus);
-    else if (failure.kind == core::FailureKind::NotOpen) words = StatusText(HID_SMBUS_INVALID_HANDLE);
-    else if (failure.transfer) words = TransferStatusText(failure.transfer->status0, failure.transfer->status1);
-    if (failure.kind == core::FailureKind::TimedOut) words = words.empty() ? "timed out" : "timed out; " + words;
-    return words;
-}
-
-// The one line of a command that failed on the bus: what, where, and the bridge's own words. The slave is
-// the one the failed request went to (defaultSlave when the failure names none).
+// The one line of a command that failed on the bus: what, where in the part, and why, naming the slave.
 std::string busFailure(const std::string& what, const core::Failure& failure, std::uint8_t defaultSlave,
                        const std::string& where) {
-    const std::uint8_t slave = failure.slaveAddress.value_or(defaultSlave);
-    const std::string reason = bridgeWords(failure);
-    std::string line = what + ": ";
-    if (failure.kind == core::FailureKind::Cancelled) line += "cancelled";
-    else if (failure.kind == core::FailureKind::NotAcknowledged) line += "slave " + adapter::SlaveAddressText(slave) + " did not acknowledge";
-    else line += "failed on slave " + adapter::SlaveAddressText(slave);
-    if (!where.empty()) line += " " + where;
-    if (!reason.empty()) line += " (" + reason + ")";
-    return line;
+    return what + (where.empty() ? "" : " " + where) + ": " + failureReason(failure, defaultSlave);
 }
 
 // Where in the part an EEPROM command stopped: the request that failed, else past the bytes done.
@@ -100,8 +79,7 @@ int runScan(const CommandContext& c) {
     std::vector<std::uint8_t> present;
     const core::Result scanned = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
     if (!scanned.completed()) {
-        const std::string reason = bridgeWords(scanned.failure);
-        return fail(streams, kExitBusFailed, "scan: " + (reason.empty() ? std::string("failed") : reason));
+        return fail(streams, kExitBusFailed, "scan: " + failureReason(scanned.failure, std::nullopt));
     }
     std::fprintf(streams.out, "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
     for (unsigned row = 0; row < 0x80; row += 0x10) {

@@ -5,7 +5,7 @@
 #include "adapter/DeviceBackend.h"
 #include "adapter/HidApiBackend.h"
 #include "adapter/HidSmbus.h"
-#include "adapter/StatusText.h"
+#include "cli/FailureText.h"
 #include "sim/DemoBus.h"
 
 namespace cli {
@@ -73,7 +73,7 @@ bool openAdapter(const Job& job, core::AdapterSession& session, std::string& err
     }
     HID_SMBUS_STATUS status = HidSmbus_Open(&session.handle, index, MERIVAX_VID, MERIVAX_PID);
     if (status != HID_SMBUS_SUCCESS) {
-        error = "adapter " + std::to_string(index) + " cannot be opened: " + StatusText(status);
+        error = "adapter " + std::to_string(index) + " cannot be opened: " + libraryStatusWords(status);
         return false;
     }
     AdapterSettings& s = session.settings;
@@ -86,7 +86,7 @@ bool openAdapter(const Job& job, core::AdapterSession& session, std::string& err
     status = HidSmbus_SetSmbusConfig(session.handle, s.bitRate, 0x02, 0, s.writeTimeout, s.readTimeout, 0,
                                      s.transferRetries);
     if (status != HID_SMBUS_SUCCESS) {
-        error = "the adapter refused the bus settings: " + StatusText(status);
+        error = "the adapter refused the bus settings: " + libraryStatusWords(status);
         return false;
     }
     session.accepted = s;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "adapter/HidSmbus.h"
-#include "adapter/StatusText.h"
+#include "cli/FailureText.h"
 #include "cli/BusCommands.h"
 #include "cli/CliBridge.h"
 #include "cli/CliLog.h"
@@ -25,12 +25,19 @@ core::CancelFlag& interruptFlag() {
     return flag;
 }
 
-extern "C" void onInterrupt(int) { interruptFlag().Cancel(); }
+// The end signal that cancelled the command, 0 for none: the run then exits with 128 + its number, as a
+// shell reports a program that a signal ended (130 for Ctrl-C), once the images are written back.
+volatile std::sig_atomic_t endSignal = 0;
+
+extern "C" void onInterrupt(int signal) {
+    endSignal = signal;
+    interruptFlag().Cancel();
+}
 
 int runList(const Streams& streams) {
     std::uint32_t count = 0;
     const HID_SMBUS_STATUS status = HidSmbus_GetNumDevices(&count, MERIVAX_VID, MERIVAX_PID);
-    if (status != HID_SMBUS_SUCCESS) return fail(streams, kExitBusFailed, "list: " + StatusText(status));
+    if (status != HID_SMBUS_SUCCESS) return fail(streams, kExitBusFailed, "list: " + libraryStatusWords(status));
     for (std::uint32_t i = 0; i < count; ++i) {
         char serial[HID_SMBUS_DEVICE_STRLEN] = {}, path[HID_SMBUS_DEVICE_STRLEN] = {}, product[HID_SMBUS_DEVICE_STRLEN] = {};
         HidSmbus_GetString(i, MERIVAX_VID, MERIVAX_PID, serial, HID_SMBUS_GET_SERIAL_STR);
@@ -93,6 +100,7 @@ int runJob(const Job& job, const Streams& streams) {
     if (!bridge.finish(error) && code == kExitDone) code = fail(streams, kExitBusFailed, error);
     if (!outputWritten && code == kExitDone)
         code = fail(streams, kExitBusFailed, "standard output: cannot be written (" + outputReason + ")");
+    if (endSignal != 0) return 128 + endSignal;
     return code;
 }
 

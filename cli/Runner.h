@@ -1,5 +1,6 @@
 // Carries out a checked Job: the adapter opened (a real one through hidapi, or the simulated one with the
-// job's devices), the command run on the bus core, its output written; returns the exit status. Every
+// job's devices), the command run on the bus core, its output written; returns the exit status (128 + the
+// signal's number after an end signal, 130 for Ctrl-C). Every
 // error is one line on `err`.
 #pragma once
 

@@ -286,14 +286,14 @@ private slots:
         QTemporaryDir dir;
         const Run run = runCli({"--sim", "read", "0x58", "1"}, dir.path());
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.startsWith("merivax-cli: read: slave 0x58 (8-bit 0xB0) did not acknowledge ("), qPrintable(run.err));
-        QCOMPARE(run.err.count('\n'), 1);
+        QCOMPARE(run.err, QString("merivax-cli: read: slave 0x58 (8-bit 0xB0) did not acknowledge: nothing answers there, or a part busy writing\n"));
         // A 24C04 read from its second block, which a 24C02 does not have: the request goes to 0x51.
         const Run eeprom = runCli({"--sim", "--sim-device", "24C02@0x50", "eeprom", "read", "--type", "24C04", "--start", "0x100",
                                    "--count", "16", "--quiet"},
                                   dir.path());
         QCOMPARE(eeprom.exitCode, 1);
-        QVERIFY2(eeprom.err.startsWith("merivax-cli: eeprom read: slave 0x51 (8-bit 0xA2) did not acknowledge at 0x0100 ("), qPrintable(eeprom.err));
+        QCOMPARE(eeprom.err, QString("merivax-cli: eeprom read at 0x0100: slave 0x51 (8-bit 0xA2) did not acknowledge: nothing answers there, "
+                                     "or a part busy writing\n"));
     }
 
     void interruptCancelsAndKeepsWhatWasWritten_data() {
@@ -319,9 +319,9 @@ private slots:
         ::kill(pid_t(process.processId()), signal);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.exitCode(), 128 + signal);  // as a shell tells a program a signal ended: 130 for Ctrl-C
         const QString err = QString::fromUtf8(process.readAllStandardError());
-        QVERIFY2(err.startsWith("merivax-cli: eeprom write: cancelled at 0x"), qPrintable(err));
+        QVERIFY2(err.startsWith("merivax-cli: eeprom write at 0x") && err.endsWith(": cancelled\n"), qPrintable(err));
         QCOMPARE(err.count('\n'), 1);
         const int at = err.mid(err.indexOf("at 0x") + 5, 4).toInt(nullptr, 16);
         QVERIFY(at > 0 && at < 32768 && at % 32 == 0);

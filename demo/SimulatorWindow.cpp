@@ -56,8 +56,12 @@ T* pointerOf(const QTreeWidgetItem* item) {
 
 }  // namespace
 
-SimulatorWindow::SimulatorWindow(sim::SimBackend& backend, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_backend(backend) {
+SimulatorWindow::SimulatorWindow(sim::SimBackend& backend, QWidget* owner)
+    : QWidget(nullptr, Qt::Window), m_backend(backend) {
+    // Not a child window of the owner: a dialog modal to the owner would block its children as well. Nor
+    // does it keep the program running once the owner has closed.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    if (owner) connect(owner, &QObject::destroyed, this, [this] { delete this; });
     setWindowTitle(u"模拟器"_s);
     buildControls();
     // Plugging, unplugging and the re-enumeration after a reset (which the main window can cause) change

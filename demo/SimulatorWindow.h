@@ -28,8 +28,9 @@ class SimulatorWindow : public QWidget {
     Q_OBJECT
 
 public:
-    // The backend must outlive the window.
-    explicit SimulatorWindow(sim::SimBackend& backend, QWidget* parent = nullptr);
+    // The backend must outlive the window. An owner (the main window) deletes the window when it goes,
+    // but the window stays one of its own beside it, usable while a dialog of the owner is open.
+    explicit SimulatorWindow(sim::SimBackend& backend, QWidget* owner = nullptr);
     ~SimulatorWindow() override;
 
     // Shown as a window of its own to the right of `mainWindow`; where the screen has no room there, the

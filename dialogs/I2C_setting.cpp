@@ -65,6 +65,8 @@ bool ReadNumber(QLineEdit* field, int& value)
 
 TForm2::TForm2(QWidget* owner, const AdapterSettings* inForce) : QDialog(owner)
 {
+    // Modal to its owner only: other windows of the program (the demo's simulator) stay usable.
+    setWindowModality(Qt::WindowModal);
     CreateControls();
     if (inForce != nullptr)
         settings = *inForce;

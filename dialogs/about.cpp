@@ -72,6 +72,8 @@ TAutoSizeLabel* StaticText(QWidget* parent, const QString& caption, int left, in
 
 TForm1::TForm1(QWidget* owner) : QDialog(owner)
 {
+    // Modal to its owner only: other windows of the program (the demo's simulator) stay usable.
+    setWindowModality(Qt::WindowModal);
     CreateControls();
     StaticText5->setText(QString::fromLatin1(kVersion));
     StaticText6->setText(BuildDateText());

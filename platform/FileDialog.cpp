@@ -10,6 +10,8 @@ namespace {
 std::optional<QString> showQtFileDialog(const platform::FileDialogRequest& request) {
     platform::TranslatedFileTypes fileTypes;  // outlives the dialog, whose file list asks it
     QFileDialog dialog(request.parent);
+    // Modal to the window that asks, not to the whole program (the demo's simulator window stays usable).
+    dialog.setWindowModality(Qt::WindowModal);
     // Qt's own dialog, which speaks the window's language through Qt's translations; a desktop's native
     // one would follow the desktop's language instead.
     dialog.setOption(QFileDialog::DontUseNativeDialog);

@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -21,7 +22,11 @@ void Present(QMessageBox::Icon icon, const QString& text)
         presenter(title, text);
         return;
     }
-    QMessageBox box(icon, title, text, QMessageBox::Ok);
+    // Over the window it comes from and modal to that one only (the demo's simulator window stays usable);
+    // with no window yet ("程序已经运行!") a box of its own.
+    QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    QMessageBox box(icon, title, text, QMessageBox::Ok, over);
+    if (over) box.setWindowModality(Qt::WindowModal);
     box.exec();
 }
 

@@ -1,7 +1,12 @@
 // The demo's simulator window beside the main window on the same simulated bench: each of its controls,
 // clicked, reaches the main window only as a real adapter would reach it, through the device notices
 // and through what the bus answers to the window's own commands.
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -38,6 +43,19 @@ QTreeWidgetItem* rowOf(QTreeWidget& tree, const sim::SimAdapter& adapter, const 
     return nullptr;
 }
 
+// A click on control as the window system delivers it: queued to its window, which hands it on unless a
+// modal window keeps it out.
+void PostClick(QWidget& control) {
+    QWidget* window = control.window();
+    const QPointF local = control.mapTo(window, QPointF(control.rect().center()));
+    const QPointF global = window->mapToGlobal(local);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QCoreApplication::postEvent(window->windowHandle(),
+                                    new QMouseEvent(type, local, global, Qt::LeftButton, buttons, Qt::NoModifier));
+    }
+}
+
 }  // namespace
 
 class SimulatorWindowTest : public QObject {
@@ -52,6 +70,8 @@ private slots:
     void slaveThatStopsAcknowledgingFailsTheNextRead();
     void biggerEepromAddedInPlaceOfTheFirstIsRead();
     void stalledTransferEndsInTheEnginesTimeOut();
+    void usableWhileADialogOfTheMainWindowIsOpen_data();
+    void usableWhileADialogOfTheMainWindowIsOpen();
 
 private:
     void clickRow(QTreeWidgetItem* row);
@@ -210,6 +230,48 @@ void SimulatorWindowTest::stalledTransferEndsInTheEnginesTimeOut() {
     QVERIFY(!m_app->adapter().transfersStalled());
     m_app->form().Button4Click();
     QCOMPARE(m_app->takeNewLog().last(), blue(u"成功读入16字节!"_s));
+}
+
+// The demo's own simulator window (owned by the main window, as the demo makes it) takes clicks while a
+// dialog of the main window is open, and the unplug reaches the window's log while it stays open; the
+// main window itself takes none. The simulator window goes with the main window.
+void SimulatorWindowTest::usableWhileADialogOfTheMainWindowIsOpen_data() {
+    QTest::addColumn<QString>("opener");
+    QTest::newRow("settings dialog") << u"Button2"_s;
+    QTest::newRow("About box") << u"Button3"_s;
+}
+
+void SimulatorWindowTest::usableWhileADialogOfTheMainWindowIsOpen() {
+    QFETCH(QString, opener);
+    QVERIFY(m_app->connect());
+    TMainForm& form = m_app->form();
+    form.show();
+    QPointer<demo::SimulatorWindow> bench = new demo::SimulatorWindow(m_app->backend(), &form);
+    bench->showBeside(form);
+    bench->select(&m_app->adapter());
+    m_app->takeNewLog();
+
+    bool dialogOpen = false;
+    bool noticeLoggedMeanwhile = false;
+    QList<LogLine> loggedMeanwhile;
+    QTimer::singleShot(0, &form, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        dialogOpen = dialog != nullptr;
+        PostClick(*form.Button4);  // the main window waits for its dialog
+        PostClick(*bench->plugButton);
+        noticeLoggedMeanwhile = QTest::qWaitFor([&] { return !m_app->log().isEmpty() && m_app->log().last() == red(u"当前KORVELD设备拔出"_s); }, 5000);
+        loggedMeanwhile = m_app->takeNewLog();
+        if (dialog) dialog->reject();
+    });
+    QMetaObject::invokeMethod(&form, (opener + u"Click"_s).toLatin1().constData());
+    QVERIFY(dialogOpen);
+    QVERIFY(noticeLoggedMeanwhile);
+    QCOMPARE(loggedMeanwhile, QList<LogLine>{red(u"当前KORVELD设备拔出"_s)});
+    QVERIFY(!m_app->adapter().plugged());
+    QVERIFY(!form.connected);
+
+    m_app->destroyForm();
+    QVERIFY(bench.isNull());
 }
 
 QTEST_MAIN(SimulatorWindowTest)

@@ -1,8 +1,8 @@
 // A second start brings the running window to the front, on a real X server (Xvfb, no window manager):
 // the first merivax-demo is covered by another program's window, a second merivax-demo is started, and
-// the first one's window must then lie above the cover, while the second shows "程序已经运行!" in its
-// box and ends once the box is answered. The window stacking is read with xwininfo, the windows are
-// found and answered with xdotool.
+// the first one's window must then lie above the cover (with its open dialog above it), while the second
+// shows "程序已经运行!" in its box and ends once the box is answered. The window stacking is read with
+// xwininfo, the windows are found, clicked and answered with xdotool.
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -99,6 +99,12 @@ public:
         return {};
     }
 
+    // A left click at a window-relative point.
+    void click(const QString& window, int x, int y) {
+        run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), window, QString::number(x),
+                                        QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
     // Top-level windows from the top of the stack down.
     QList<qulonglong> stackingFromTop() {
         QList<qulonglong> windows;
@@ -131,10 +137,20 @@ class BringForwardTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void secondStartRaisesTheFirstWindow_data();
     void secondStartRaisesTheFirstWindow();
 };
 
+// With the settings dialog open, the window comes with its dialog on top of it (a window manager would
+// keep a dialog above its window; without one, raising the window alone covers the dialog).
+void BringForwardTest::secondStartRaisesTheFirstWindow_data() {
+    QTest::addColumn<bool>("settingsDialogOpen");
+    QTest::newRow("main window alone") << false;
+    QTest::newRow("settings dialog open") << true;
+}
+
 void BringForwardTest::secondStartRaisesTheFirstWindow() {
+    QFETCH(bool, settingsDialogOpen);
     for (const char* tool : {"Xvfb", "xdotool", "xwininfo", "xmessage", "xprop"})
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                  "missing X tools: run scripts/setup");
@@ -156,6 +172,17 @@ void BringForwardTest::secondStartRaisesTheFirstWindow() {
     const QString windowClass = clients.run(QStringLiteral("xprop"), {QStringLiteral("-id"), mainWindow, QStringLiteral("WM_CLASS")});
     QVERIFY2(windowClass.contains(QStringLiteral("= \"merivax-demo\", \"merivax-demo\"")), qPrintable(windowClass));
 
+    QString dialog;
+    if (settingsDialogOpen) {
+        // 连接, then 设置, at the middle of each button (window-relative places of the window's design).
+        clients.click(mainWindow, 633, 23);
+        QTest::qWait(500);
+        clients.click(mainWindow, 698, 23);
+        const QStringList dialogs = clients.visibleWindows({QStringLiteral("--name"), u"^I2C设置$"_s});
+        QCOMPARE(dialogs.size(), 1);
+        dialog = dialogs.first();
+    }
+
     QProcess* cover = clients.start(QStringLiteral("xmessage"),
                                     {QStringLiteral("-geometry"), QStringLiteral("1280x1024+0+0"), QStringLiteral("cover")});
     QVERIFY(cover);
@@ -169,6 +196,10 @@ void BringForwardTest::secondStartRaisesTheFirstWindow() {
     const QStringList boxWindows = clients.visibleWindowsOf(second);  // its "程序已经运行!" box
     QCOMPARE(boxWindows.size(), 1);
     QVERIFY2(clients.isAbove(mainWindow, coverWindows.first()), "the first window came to the front");
+    if (settingsDialogOpen) {
+        QVERIFY2(clients.isAbove(dialog, mainWindow), "the window's dialog came with it, on top of it");
+        QVERIFY2(clients.isAbove(dialog, coverWindows.first()), "the window's dialog came to the front");
+    }
     QVERIFY(first->state() == QProcess::Running);
 
     clients.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("--window"), boxWindows.first(),

@@ -10,6 +10,8 @@
 namespace cli {
 namespace {
 
+constexpr const char* kFooter = "Global options go before or after the subcommand; `merivax-cli SUBCOMMAND --help` tells its own.";
+
 constexpr const char* kNumbers =
     "Addresses, start addresses, parameters and data are hex (0x optional); counts, speeds and times are decimal. "
     "Slave addresses are in 7-bit form, as i2cdetect shows them (0x50, whose 8-bit form is 0xA0).";
@@ -28,6 +30,7 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
     app.add_option("--timing", a.timing, "fast (default): no fixed poll floor; original: the window's 10 ms polls")->type_name("fast|original");
     app.add_option("--log", a.logPath, "Append the activity log's timestamped lines to FILE (- for standard output)")->type_name("FILE");
     app.add_flag("-q,--quiet", a.quiet, "No progress bar and no summary lines");
+    app.add_flag("-y,--yes", "Accepted, as i2c-tools' scripts pass it: nothing here asks for confirmation");
     app.add_flag("--sim", a.sim, "Run on the simulated adapter instead of a real one");
     app.add_option("--sim-device", a.simDevices,
                    "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0x50=part.bin")
@@ -51,14 +54,59 @@ CLI::App* addFileOut(CLI::App* command, Arguments& a) {
     return command;
 }
 
+// The subcommands chosen, "eeprom read"; empty when none was.
+std::string chosenPath(const CLI::App& app) {
+    std::string path;
+    for (const CLI::App* command = &app;;) {
+        const auto chosen = command->get_subcommands();
+        if (chosen.empty()) return path;
+        command = chosen.front();
+        path += (path.empty() ? "" : " ") + command->get_name();
+    }
+}
+
+std::string subcommandNames(CLI::App& command) {
+    std::string names;
+    for (const CLI::App* sub : command.get_subcommands([](CLI::App*) { return true; }))
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    return names;
+}
+
+// The first word that no option or argument took, named in one line; empty when there is none.
+std::string unknownWord(CLI::App& app) {
+    const std::vector<std::string> extras = app.remaining(true);
+    if (extras.empty()) return {};
+    const std::string& word = extras.front();
+    const std::string path = chosenPath(app);
+    const std::string help = "see merivax-cli " + (path.empty() ? std::string() : path + " ") + "--help";
+    if (word.size() > 1 && word[0] == '-') {
+        const std::string name = word.substr(0, word.find('='));
+        return name + ": no such option" + (path.empty() ? "" : " of " + path) + " (" + help + ")";
+    }
+    CLI::App* command = &app;
+    for (auto chosen = command->get_subcommands(); !chosen.empty(); chosen = command->get_subcommands()) command = chosen.front();
+    if (command->get_subcommands([](CLI::App*) { return true; }).size() > 0)
+        return "'" + word + "' is not a subcommand" + (path.empty() ? "" : " of " + path) + ": " + subcommandNames(*command);
+    return "'" + word + "': " + path + " takes no such argument (" + help + ")";
+}
+
+// The tool's own options, for the end of a subcommand's help.
+std::string globalOptionsHelp(const CLI::App& app) {
+    std::vector<const CLI::Option*> options;
+    for (const CLI::Option* option : app.get_options())
+        if (option->nonpositional() && option->get_name() != "--help") options.push_back(option);
+    return "\n" + CLI::Formatter().make_group("Global options (before or after the subcommand)", false, options);
+}
+
 }  // namespace
 
 ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a) {
     CLI::App app{std::string("merivax-cli: the MERIVAX USB-to-I2C adapter from the command line.\n") + kNumbers,
                  "merivax-cli"};
     app.fallthrough();
-    app.footer("Global options go before or after the subcommand; `merivax-cli SUBCOMMAND --help` tells its own.");
+    app.footer(kFooter);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("merivax-cli ") + MERIVAX_VERSION);
     addGlobalOptions(app, a);
 
     CLI::App* list = app.add_subcommand("list", "The adapters present: index, serial, path, product");
@@ -138,19 +186,52 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     };
     lastValueWins(&app);
 
+    // Words that are no option or argument are kept (allow_extras) so that the error can name them; the
+    // subcommands fall through to the tool's own options.
+    const std::function<void(CLI::App*)> keepExtras = [&keepExtras](CLI::App* command) {
+        command->allow_extras();
+        for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) keepExtras(sub);
+    };
+    keepExtras(&app);
+
     ParseOutcome outcome;
+    std::string parseError;
     try {
         std::vector<std::string> reversed(words.rbegin(), words.rend());
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         // The help of the deepest subcommand named, its usage line with the whole command
-        // ("Usage: merivax-cli eeprom read"): the tool's help hands down to the subcommand chosen.
-        outcome = {true, kExitDone, app.help()};
+        // ("Usage: merivax-cli eeprom read"): the tool's help hands down to the subcommand chosen. A
+        // subcommand's help ends with the tool's own options, which it takes too.
+        std::string help = app.help();
+        if (!chosenPath(app).empty()) {
+            if (const auto footer = help.find(kFooter); footer != std::string::npos) help.erase(footer);
+            while (help.size() >= 2 && help.compare(help.size() - 2, 2, "\n\n") == 0) help.pop_back();
+            help += globalOptionsHelp(app);
+        }
+        outcome = {true, kExitDone, help};
+        return outcome;
+    } catch (const CLI::CallForVersion& version) {
+        outcome = {true, kExitDone, std::string(version.what()) + "\n"};
         return outcome;
     } catch (const CLI::ParseError& error) {
-        std::string text = error.what();
-        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
-        outcome = {true, kExitBadInput, text + " (see --help)"};
+        parseError = error.what();
+        parseError.erase(std::remove(parseError.begin(), parseError.end(), '\n'), parseError.end());
+    }
+    if (const std::string unknown = unknownWord(app); !unknown.empty()) {
+        outcome = {true, kExitBadInput, unknown};
+        return outcome;
+    }
+    if (parseError == "A subcommand is required") {
+        const std::string path = chosenPath(app);
+        CLI::App* command = &app;
+        for (auto chosen = command->get_subcommands(); !chosen.empty(); chosen = command->get_subcommands()) command = chosen.front();
+        parseError = "give a subcommand" + (path.empty() ? std::string() : " of " + path) + ": " + subcommandNames(*command);
+        outcome = {true, kExitBadInput, parseError};
+        return outcome;
+    }
+    if (!parseError.empty()) {
+        outcome = {true, kExitBadInput, parseError + " (see --help)"};
         return outcome;
     }
 

@@ -396,7 +396,7 @@ private slots:
         QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
                                     << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
-        QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "The following argument was not expected: --fast (see --help)";
+        QTest::newRow("unknown option") << QStringList{"scan", "--fast"} << "--fast: no such option of scan (see merivax-cli scan --help)";
         QTest::newRow("image that is a folder") << QStringList{"--sim-device", "24C02@0x50=folder", "scan"}
                                                 << "folder: is a folder, not a file";
         // Both written back at the end: the second would overwrite what was written to the first.
@@ -809,6 +809,61 @@ private slots:
         const Run run = runCli(arguments, dir.path());
         QCOMPARE(run.exitCode, 0);
         QVERIFY2(run.out.contains(usage), qPrintable(run.out));
+    }
+
+    void namesWhatWasNotUnderstood_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown subcommand") << QStringList{"bogus"}
+                                            << "'bogus' is not a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock";
+        QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus: no such option (see merivax-cli --help)";
+        QTest::newRow("unknown option of a subcommand") << QStringList{"eeprom", "read", "--type", "24C02", "--bogus=3"}
+                                                        << "--bogus: no such option of eeprom read (see merivax-cli eeprom read --help)";
+        QTest::newRow("unknown eeprom subcommand") << QStringList{"eeprom", "bogus"} << "'bogus' is not a subcommand of eeprom: read, write, verify";
+        QTest::newRow("no subcommand") << QStringList{} << "give a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock";
+        QTest::newRow("no eeprom subcommand") << QStringList{"eeprom"} << "give a subcommand of eeprom: read, write, verify";
+        QTest::newRow("an argument too many") << QStringList{"scan", "extra"} << "'extra': scan takes no such argument (see merivax-cli scan --help)";
+    }
+    void namesWhatWasNotUnderstood() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        const Run run = runCli(QStringList{"--sim"} + arguments, dir.path());
+        QCOMPARE(run.err, "merivax-cli: " + error + "\n");
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.out, QString());
+    }
+
+    void i2cToolsHabits_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("--version") << QStringList{"--version"} << "merivax-cli 0.8.0\n";
+        QTest::newRow("-y, which nothing here needs") << QStringList{"-y", "--sim", "read", "0x48", "1"}
+                                                      << "0000: 4d                                                 M\n";
+        QTest::newRow("the last --count wins") << QStringList{"--sim", "eeprom", "read", "--type", "24C04", "--count", "1", "--count", "2"}
+                                               << "0000: 4d 45                                              ME\n";
+        QTest::newRow("the last --addr wins") << QStringList{"--sim", "eeprom", "read", "--type", "24C04", "--addr", "0x51", "--addr", "0x50",
+                                                             "--count", "1"}
+                                              << "0000: 4d                                                 M\n";
+    }
+    void i2cToolsHabits() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, out);
+        QTemporaryDir dir;
+        const Run run = runCli(QStringList{"--quiet"} + arguments, dir.path());
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.out, out);
+    }
+
+    void subcommandHelpShowsTheGlobalOptions() {
+        QTemporaryDir dir;
+        const Run run = runCli({"eeprom", "read", "--help"}, dir.path());
+        QCOMPARE(run.exitCode, 0);
+        const int global = run.out.indexOf("Global options (before or after the subcommand):");
+        QVERIFY2(global > run.out.indexOf("--type"), qPrintable(run.out));
+        for (const char* option : {"--speed", "--adapter", "--sim-device", "--log", "--trace", "-y"})
+            QVERIFY2(run.out.indexOf(option, global) > global, option);
     }
 
     void progressBarOnlyOnATerminal_data() {

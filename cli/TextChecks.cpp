@@ -39,6 +39,10 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::st
                 ++i;
             }
             const std::size_t digits = i - digitsStart;
+            if (digits == 1) {  // "1" and "0x1" are 0x01, as i2c-tools reads them
+                bytes.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(digitsStart, 1), nullptr, 16)));
+                continue;
+            }
             if (digits == 0 || digits % 2 != 0) {
                 error = what + ": '" + text.substr(wordStart, i - wordStart) + "' has an odd number of hex digits (" +
                         std::to_string(digits) + ")";
@@ -53,6 +57,15 @@ std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::st
 
 std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max,
                                           const std::string& what, std::string& error) {
+    if (hasHexPrefix(text)) {  // 0x10 is 16, as i2c-tools reads a count
+        const auto value = parseHexNumber(text, 0xFFFFFFFFu, what, error);
+        if (!value) return std::nullopt;
+        if (*value < min || *value > max) {
+            error = what + ": " + text + " is out of range (" + std::to_string(min) + " to " + std::to_string(max) + ")";
+            return std::nullopt;
+        }
+        return value;
+    }
     if (text.empty()) {
         error = what + ": '" + text + "' is not a decimal number";
         return std::nullopt;

@@ -10,9 +10,11 @@
 
 namespace cli {
 
-// Hex bytes from one or more texts (two digits a byte, an optional 0x, blanks between bytes allowed).
+// Hex bytes from one or more texts (two digits a byte, an optional 0x, blanks between bytes allowed); a
+// word of one digit is one byte ("1" and "0x1" are 0x01).
 std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::string>& texts, const std::string& what,
                                                        std::string& error);
+// A decimal number, or hex after 0x (a count of 0x10 is 16).
 std::optional<std::uint32_t> parseDecimal(const std::string& text, std::uint32_t min, std::uint32_t max,
                                           const std::string& what, std::string& error);
 std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32_t max, const std::string& what,

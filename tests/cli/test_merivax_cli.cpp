@@ -845,6 +845,13 @@ private slots:
         QTest::newRow("the last --addr wins") << QStringList{"--sim", "eeprom", "read", "--type", "24C04", "--addr", "0x51", "--addr", "0x50",
                                                              "--count", "1"}
                                               << "0000: 4d                                                 M\n";
+        // Numbers as i2c-tools reads them: one digit is a byte, a count may be hex.
+        QTest::newRow("--count 0x10") << QStringList{"--sim", "eeprom", "read", "--type", "24C04", "--count", "0x2"}
+                                      << "0000: 4d 45                                              ME\n";
+        QTest::newRow("COUNT 0x2, --param 2") << QStringList{"--sim", "read", "0x48", "0x2", "--param", "2"}
+                                              << "0000: 01 19                                              ..\n";
+        QTest::newRow("clock --divider 4") << QStringList{"--sim", "clock", "--on", "--divider", "4"} << "clock output: on, divider 04 (6 MHz)\n";
+        QTest::newRow("write 0x48 1") << QStringList{"--sim", "write", "0x48", "1", "0x2"} << "";
     }
     void i2cToolsHabits() {
         QFETCH(QStringList, arguments);

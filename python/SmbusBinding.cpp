@@ -193,7 +193,7 @@ void RegisterSmbus(py::module_& module) {
              py::arg("bus") = py::none(), py::arg("force") = false, py::kw_only(), py::arg("serial") = py::none(),
              py::arg("sim") = py::none(), py::arg("speed_khz") = 100, py::arg("timing") = "fast",
              py::arg("trace") = py::none(),
-             SIGNATURE("__init__($self, /, bus=None, force=False, *, serial=None, sim=None, speed_khz=100, timing='fast', trace=None)") "Opens the adapter `bus` (an index as list_adapters() gives them, or a serial str) when bus, serial or\n"
+             SIGNATURE("__init__(self, bus=None, force=False, *, serial=None, sim=None, speed_khz=100, timing='fast', trace=None)") "Opens the adapter `bus` (an index as list_adapters() gives them, or a serial str) when bus, serial or\n"
              "sim is given; SMBus() alone opens nothing, as in smbus2. serial picks an adapter by its serial. sim\n"
              "is a list of simulated device texts TYPE@ADDR[=IMAGE] (24C01..24C4096 or REG, 7-bit address; an\n"
              "empty list: the demo's bus) and selects the simulated adapter; trace writes its SCL and SDA to a VCD\n"
@@ -205,24 +205,24 @@ void RegisterSmbus(py::module_& module) {
                 ChooseAdapter(self.options, bus);
                 Open(self);
             },
-            py::arg("bus"), SIGNATURE("open($self, /, bus)") "Opens the adapter `bus` (an index or a serial; None: the one the constructor named).")
+            py::arg("bus"), SIGNATURE("open(self, bus)") "Opens the adapter `bus` (an index or a serial; None: the one the constructor named).")
         .def(
             "close", [](SmbusObject& self) { self.Run([](AdapterBus& bus, const core::CancelFlag&) { bus.close(); }); },
-            SIGNATURE("close($self, /)") "Closes the adapter; a simulated bus writes its image files back.")
-        .def("__enter__", [](py::object self) { return self; }, SIGNATURE("__enter__($self, /)") "Returns the bus.")
+            SIGNATURE("close(self)") "Closes the adapter; a simulated bus writes its image files back.")
+        .def("__enter__", [](py::object self) { return self; }, SIGNATURE("__enter__(self)") "Returns the bus.")
         .def(
             "__exit__",
             [](SmbusObject& self, py::object, py::object, py::object) {
                 self.Run([](AdapterBus& bus, const core::CancelFlag&) { bus.close(); });
             },
             py::arg("exc_type"), py::arg("exc_val"), py::arg("exc_tb"),
-            SIGNATURE("__exit__($self, /, exc_type, exc_val, exc_tb)") "Closes the bus.")
+            SIGNATURE("__exit__(self, exc_type, exc_val, exc_tb)") "Closes the bus.")
         .def(
             "enable_pec",
             [](SmbusObject&, bool enable) {
                 if (enable) RaiseNotSupported("the bridge does not do SMBus packet error checking (PEC)");
             },
-            py::arg("enable") = true, SIGNATURE("enable_pec($self, /, enable=True)") "PEC is not something the bridge does: True raises OSError(EOPNOTSUPP).")
+            py::arg("enable") = true, SIGNATURE("enable_pec(self, enable=True)") "PEC is not something the bridge does: True raises OSError(EOPNOTSUPP).")
         .def_property(
             "pec", [](const SmbusObject&) { return 0; },
             [](SmbusObject&, int value) {
@@ -234,19 +234,19 @@ void RegisterSmbus(py::module_& module) {
             "write_quick",
             [](SmbusObject& self, py::handle i2c_addr, py::object) { Read(self, SlaveAddress(i2c_addr), {}, 1); },
             py::arg("i2c_addr"), py::arg("force") = py::none(),
-            SIGNATURE("write_quick($self, /, i2c_addr, force=None)") "Whether the slave answers: the bridge cannot send an address without data, so this reads one byte\n"
+            SIGNATURE("write_quick(self, i2c_addr, force=None)") "Whether the slave answers: the bridge cannot send an address without data, so this reads one byte\n"
             "(as i2cdetect's read probe does) and raises OSError(EREMOTEIO) when nothing acknowledges.")
         .def(
             "read_byte",
             [](SmbusObject& self, py::handle i2c_addr, py::object) { return Read(self, SlaveAddress(i2c_addr), {}, 1)[0]; },
-            py::arg("i2c_addr"), py::arg("force") = py::none(), SIGNATURE("read_byte($self, /, i2c_addr, force=None)") "One byte read from the slave.")
+            py::arg("i2c_addr"), py::arg("force") = py::none(), SIGNATURE("read_byte(self, i2c_addr, force=None)") "One byte read from the slave.")
         .def(
             "write_byte",
             [](SmbusObject& self, py::handle i2c_addr, py::handle value, py::object) {
                 const std::uint8_t slave = SlaveAddress(i2c_addr);
                 Write(self, slave, {static_cast<std::uint8_t>(CheckedInt(value, "value", 0, 0xFF))}, false);
             },
-            py::arg("i2c_addr"), py::arg("value"), py::arg("force") = py::none(), SIGNATURE("write_byte($self, /, i2c_addr, value, force=None)") "One byte written to the slave.")
+            py::arg("i2c_addr"), py::arg("value"), py::arg("force") = py::none(), SIGNATURE("write_byte(self, i2c_addr, value, force=None)") "One byte written to the slave.")
         .def(
             "read_byte_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::object) {
@@ -254,7 +254,7 @@ void RegisterSmbus(py::module_& module) {
                 return Read(self, slave, {Register(reg)}, 1)[0];
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("force") = py::none(),
-            SIGNATURE("read_byte_data($self, /, i2c_addr, register, force=None)") "The byte of a register: the register written, then one byte read after a repeated start.")
+            SIGNATURE("read_byte_data(self, i2c_addr, register, force=None)") "The byte of a register: the register written, then one byte read after a repeated start.")
         .def(
             "write_byte_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::handle value, py::object) {
@@ -263,7 +263,7 @@ void RegisterSmbus(py::module_& module) {
                 Write(self, slave, {r, static_cast<std::uint8_t>(CheckedInt(value, "value", 0, 0xFF))}, true);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("value"), py::arg("force") = py::none(),
-            SIGNATURE("write_byte_data($self, /, i2c_addr, register, value, force=None)") "The register, then the byte, in one write.")
+            SIGNATURE("write_byte_data(self, i2c_addr, register, value, force=None)") "The register, then the byte, in one write.")
         .def(
             "read_word_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::object) {
@@ -272,7 +272,7 @@ void RegisterSmbus(py::module_& module) {
                 return bytes[0] | (bytes[1] << 8);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("force") = py::none(),
-            SIGNATURE("read_word_data($self, /, i2c_addr, register, force=None)") "A 16-bit register, low byte first as SMBus sends words.")
+            SIGNATURE("read_word_data(self, i2c_addr, register, force=None)") "A 16-bit register, low byte first as SMBus sends words.")
         .def(
             "write_word_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::handle value, py::object) {
@@ -282,7 +282,7 @@ void RegisterSmbus(py::module_& module) {
                 Write(self, slave, {r, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)}, true);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("value"), py::arg("force") = py::none(),
-            SIGNATURE("write_word_data($self, /, i2c_addr, register, value, force=None)") "The register, then the word low byte first.")
+            SIGNATURE("write_word_data(self, i2c_addr, register, value, force=None)") "The register, then the word low byte first.")
         .def(
             "process_call",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::handle value, py::object) {
@@ -293,7 +293,7 @@ void RegisterSmbus(py::module_& module) {
                 return bytes[0] | (bytes[1] << 8);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("value"), py::arg("force") = py::none(),
-            SIGNATURE("process_call($self, /, i2c_addr, register, value, force=None)") "A word written, then a word read after a repeated start.")
+            SIGNATURE("process_call(self, i2c_addr, register, value, force=None)") "A word written, then a word read after a repeated start.")
         .def(
             "read_block_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::object) {
@@ -302,7 +302,7 @@ void RegisterSmbus(py::module_& module) {
                 return BlockOf(Read(self, slave, {r}, 1 + kSmbusBlockMax), slave, r);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("force") = py::none(),
-            SIGNATURE("read_block_data($self, /, i2c_addr, register, force=None)") "An SMBus block: the slave's count byte and that many bytes. The bridge reads a fixed length, so 33\n"
+            SIGNATURE("read_block_data(self, i2c_addr, register, force=None)") "An SMBus block: the slave's count byte and that many bytes. The bridge reads a fixed length, so 33\n"
             "bytes are clocked and those past the count dropped.")
         .def(
             "write_block_data",
@@ -314,7 +314,7 @@ void RegisterSmbus(py::module_& module) {
                 Write(self, slave, frame, true);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("data"), py::arg("force") = py::none(),
-            SIGNATURE("write_block_data($self, /, i2c_addr, register, data, force=None)") "The register, the count and up to 32 bytes.")
+            SIGNATURE("write_block_data(self, i2c_addr, register, data, force=None)") "The register, the count and up to 32 bytes.")
         .def(
             "block_process_call",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::handle data, py::object) {
@@ -326,7 +326,7 @@ void RegisterSmbus(py::module_& module) {
                 return BlockOf(Read(self, slave, target, 1 + kSmbusBlockMax), slave, r);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("data"), py::arg("force") = py::none(),
-            SIGNATURE("block_process_call($self, /, i2c_addr, register, data, force=None)") "A block written (up to 14 bytes: the bridge sends at most 16 before its repeated start), then a\n"
+            SIGNATURE("block_process_call(self, i2c_addr, register, data, force=None)") "A block written (up to 14 bytes: the bridge sends at most 16 before its repeated start), then a\n"
             "block read as read_block_data reads one.")
         .def(
             "read_i2c_block_data",
@@ -339,7 +339,7 @@ void RegisterSmbus(py::module_& module) {
                 return ListOf(bytes, 0, bytes.size());
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("length"), py::arg("force") = py::none(),
-            SIGNATURE("read_i2c_block_data($self, /, i2c_addr, register, length, force=None)") "length bytes (up to 32, as smbus2) from a register on; i2c_rdwr or Eeprom read more.")
+            SIGNATURE("read_i2c_block_data(self, i2c_addr, register, length, force=None)") "length bytes (up to 32, as smbus2) from a register on; i2c_rdwr or Eeprom read more.")
         .def(
             "write_i2c_block_data",
             [](SmbusObject& self, py::handle i2c_addr, py::handle reg, py::handle data, py::object) {
@@ -350,9 +350,9 @@ void RegisterSmbus(py::module_& module) {
                 Write(self, slave, frame, true);
             },
             py::arg("i2c_addr"), py::arg("register"), py::arg("data"), py::arg("force") = py::none(),
-            SIGNATURE("write_i2c_block_data($self, /, i2c_addr, register, data, force=None)") "The register, then up to 32 bytes, in one write.")
+            SIGNATURE("write_i2c_block_data(self, i2c_addr, register, data, force=None)") "The register, then up to 32 bytes, in one write.")
         .def("i2c_rdwr", &I2cRdwr,
-             SIGNATURE("i2c_rdwr($self, /, *i2c_msgs)") "Combined transfers in one request: a write (1..61 bytes), a read (1..512), or a write of 1..16 bytes\n"
+             SIGNATURE("i2c_rdwr(self, *i2c_msgs)") "Combined transfers in one request: a write (1..61 bytes), a read (1..512), or a write of 1..16 bytes\n"
              "and a read from the same address with a repeated start between. Takes merivax.i2c_msg and\n"
              "smbus2.i2c_msg objects; read messages hold their bytes afterwards. Other shapes raise ValueError.")
         .def_property(

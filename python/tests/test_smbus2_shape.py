@@ -15,13 +15,23 @@ METHODS = ["open", "close", "__enter__", "__exit__", "enable_pec", "write_quick"
 
 
 def parameters(function):
-    """(name, kind, default) of each parameter but self, as inspect sees them."""
-    return [(p.name, p.kind, p.default) for p in inspect.signature(function).parameters.values() if p.name != "self"]
+    """(name, kind, default) of each parameter, as inspect sees them."""
+    return [(p.name, p.kind, p.default) for p in inspect.signature(function).parameters.values()]
 
 
 @pytest.mark.parametrize("name", METHODS)
 def test_method_has_smbus2s_parameters(name):
     assert parameters(getattr(merivax.SMBus, name)) == parameters(getattr(smbus2.SMBus, name))
+
+
+@pytest.mark.parametrize("name", METHODS)
+def test_bound_method_has_smbus2s_parameters(open_sim, name):
+    ours = open_sim([])
+    theirs = smbus2.SMBus()  # opens nothing
+    try:
+        assert parameters(getattr(ours, name)) == parameters(getattr(theirs, name))
+    finally:
+        theirs.close()
 
 
 def test_constructor_takes_smbus2s_parameters_first_and_adds_keyword_only_ones():

@@ -1,9 +1,9 @@
 #include "python/AdapterBus.h"
 
 #include <algorithm>
-#include <cctype>
 #include <stdexcept>
 
+#include "adapter/BridgeLimits.h"
 #include "adapter/DeviceStrings.h"
 #include "adapter/HidApiBackend.h"
 #include "adapter/HidSmbus.h"
@@ -275,7 +275,7 @@ void AdapterBus::write(std::uint8_t slave7, const std::vector<std::uint8_t>& byt
     std::uint32_t sent = 0;
     // The whole frame goes out as one request: no parameter bytes, one chunk of all the data.
     const core::Result result = core::GenericWrite(engine, static_cast<std::uint8_t>(slave7 << 1), {}, bytes.data(),
-                                                   bytes.size(), HID_SMBUS_MAX_WRITE_REQUEST, sent);
+                                                   bytes.size(), adapter::limits::kMaxWriteRequestBytes, sent);
     if (!result.completed()) throw BusFailure(FailureOf(result, log, slave7, where));
 }
 
@@ -397,15 +397,5 @@ std::vector<AdapterEntry> ListRealAdapters() {
     }
     return entries;
 }
-
-int EepromTypeOfName(const std::string& name) {
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    for (int type = 0; type < eeprom::kTypeCount; ++type)
-        if (upper == eeprom::TypeName(type)) return type;
-    return -1;
-}
-
-std::uint32_t EepromBytes(int typeIndex) { return 128u << std::clamp(typeIndex, 0, eeprom::kTypeCount - 1); }
 
 }  // namespace merivax_python

@@ -129,9 +129,4 @@ struct AdapterEntry {
 };
 std::vector<AdapterEntry> ListRealAdapters();
 
-// The part type of a name ("24C256", either case), or -1.
-int EepromTypeOfName(const std::string& name);
-// Bytes of a part type (24C01: 128 .. 24C4096: 512 KiB).
-std::uint32_t EepromBytes(int typeIndex);
-
 }  // namespace merivax_python

@@ -5,6 +5,7 @@
 #include <pybind11/stl.h>
 
 #include "core/EepromPlan.h"
+#include "parts/EepromParts.h"
 #include "python/Arguments.h"
 #include "python/SmbusObject.h"
 
@@ -44,7 +45,7 @@ struct EepromObject {
     int type = 0;
     std::uint8_t address = 0x50;
 
-    std::uint32_t size() const { return EepromBytes(type); }
+    std::uint32_t size() const { return eeprom::PartAt(type)->bytes; }
 
     // The command run off the interpreter's lock; the callback's exception, if it raised one, wins over
     // the cancel it caused.
@@ -67,13 +68,13 @@ struct EepromObject {
         if (count == 0) throw py::value_error("the count must be at least 1");
         if (start + count > size())
             throw py::value_error(std::to_string(count) + " bytes from " + std::to_string(start) + " run past the end of the " +
-                                  eeprom::TypeName(type) + " (" + std::to_string(size()) + " bytes)");
+                                  eeprom::PartAt(type)->name + " (" + std::to_string(size()) + " bytes)");
     }
 };
 
 int TypeOf(py::handle type) {
     if (!PyUnicode_Check(type.ptr())) throw py::type_error("type must be a part name such as '24C256'");
-    const int index = EepromTypeOfName(type.cast<std::string>());
+    const int index = eeprom::TypeOfName(type.cast<std::string>());
     if (index < 0) throw py::value_error("type '" + type.cast<std::string>() + "' is none of 24C01 .. 24C4096");
     return index;
 }
@@ -93,7 +94,7 @@ void RegisterEeprom(py::module_& module) {
                  return part;
              }),
              py::arg("bus"), py::arg("type"), py::arg("address") = 0x50)
-        .def_property_readonly("type", [](const EepromObject& e) { return std::string(eeprom::TypeName(e.type)); })
+        .def_property_readonly("type", [](const EepromObject& e) { return std::string(eeprom::PartAt(e.type)->name); })
         .def_property_readonly("address", [](const EepromObject& e) { return e.address; }, "The 7-bit base address.")
         .def_property_readonly("size", &EepromObject::size, "Bytes of the part.")
         .def_property_readonly(

@@ -3,6 +3,7 @@
 
 #include <pybind11/stl.h>
 
+#include "adapter/BridgeLimits.h"
 #include "adapter/HidSmbus.h"
 #include "python/Arguments.h"
 #include "python/BusFailure.h"
@@ -139,17 +140,17 @@ void I2cRdwr(SmbusObject& self, py::args messages) {
     const char* rule =
         "; the bridge does a write of 1..61 bytes, a read of 1..512, or a write of 1..16 bytes then a read of "
         "1..512 from the same address, each in one request";
-    if (views.size() == 1 && !views[0].read && views[0].length >= 1 && views[0].length <= HID_SMBUS_MAX_WRITE_REQUEST) {
+    if (views.size() == 1 && !views[0].read && views[0].length >= 1 && views[0].length <= adapter::limits::kMaxWriteRequestBytes) {
         Write(self, views[0].address, views[0].writeBytes, false);
         return;
     }
-    if (views.size() == 1 && views[0].read && views[0].length >= 1 && views[0].length <= HID_SMBUS_MAX_READ_REQUEST) {
+    if (views.size() == 1 && views[0].read && views[0].length >= 1 && views[0].length <= adapter::limits::kMaxReadRequestBytes) {
         StoreReadBytes(views[0], Read(self, views[0].address, {}, views[0].length));
         return;
     }
     if (views.size() == 2 && !views[0].read && views[1].read && views[0].address == views[1].address &&
-        views[0].length >= 1 && views[0].length <= HID_SMBUS_MAX_TARGET_ADDRESS && views[1].length >= 1 &&
-        views[1].length <= HID_SMBUS_MAX_READ_REQUEST) {
+        views[0].length >= 1 && views[0].length <= adapter::limits::kMaxTargetAddressBytes && views[1].length >= 1 &&
+        views[1].length <= adapter::limits::kMaxReadRequestBytes) {
         StoreReadBytes(views[1], Read(self, views[1].address, views[0].writeBytes, views[1].length));
         return;
     }
@@ -321,7 +322,7 @@ void RegisterSmbus(py::module_& module) {
                 const std::uint8_t slave = SlaveAddress(i2c_addr);
                 const std::uint8_t r = Register(reg);
                 // What goes before the repeated start is the bridge's target address: 16 bytes at most.
-                Bytes target = ByteSequence(data, "data", HID_SMBUS_MAX_TARGET_ADDRESS - 2);
+                Bytes target = ByteSequence(data, "data", adapter::limits::kMaxTargetAddressBytes - 2);
                 target.insert(target.begin(), {r, static_cast<std::uint8_t>(target.size())});
                 return BlockOf(Read(self, slave, target, 1 + kSmbusBlockMax), slave, r);
             },
@@ -365,21 +366,21 @@ void RegisterSmbus(py::module_& module) {
         .def_property(
             "read_timeout_ms", [](SmbusObject& self) { return CurrentSettings(self).readTimeoutMs; },
             [](SmbusObject& self, py::handle ms) {
-                const auto value = static_cast<std::uint16_t>(CheckedInt(ms, "read_timeout_ms", 0, 1000));
+                const auto value = static_cast<std::uint16_t>(CheckedInt(ms, "read_timeout_ms", 0, adapter::limits::kMaxTimeoutMs));
                 ChangeSettings(self, [value](BusSettings& s) { s.readTimeoutMs = value; });
             },
             "The bridge's read time-out, 0 (none) to 1000 ms.")
         .def_property(
             "write_timeout_ms", [](SmbusObject& self) { return CurrentSettings(self).writeTimeoutMs; },
             [](SmbusObject& self, py::handle ms) {
-                const auto value = static_cast<std::uint16_t>(CheckedInt(ms, "write_timeout_ms", 0, 1000));
+                const auto value = static_cast<std::uint16_t>(CheckedInt(ms, "write_timeout_ms", 0, adapter::limits::kMaxTimeoutMs));
                 ChangeSettings(self, [value](BusSettings& s) { s.writeTimeoutMs = value; });
             },
             "The bridge's write time-out, 0 (none) to 1000 ms.")
         .def_property(
             "retries", [](SmbusObject& self) { return CurrentSettings(self).retries; },
             [](SmbusObject& self, py::handle count) {
-                const auto value = static_cast<std::uint16_t>(CheckedInt(count, "retries", 0, 1000));
+                const auto value = static_cast<std::uint16_t>(CheckedInt(count, "retries", 0, adapter::limits::kMaxRetries));
                 ChangeSettings(self, [value](BusSettings& s) { s.retries = value; });
             },
             "How often the bridge retries an address that is not acknowledged, 0 (no limit) to 1000.")

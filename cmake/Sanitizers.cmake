@@ -21,7 +21,12 @@ if(MERIVAX_SANITIZE)
   set(MERIVAX_ASAN_OPTIONS detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1)
   set(MERIVAX_LSAN_OPTIONS suppressions=${PROJECT_SOURCE_DIR}/cmake/sanitizer-suppressions/lsan.supp)
   set(MERIVAX_UBSAN_OPTIONS print_stacktrace=1:halt_on_error=1)
-  set(MERIVAX_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${MERIVAX_ASAN_OPTIONS}" "LSAN_OPTIONS=${MERIVAX_LSAN_OPTIONS}"
+  # The tests and the programs they start take the full stack of each allocation (the slow unwinder, about
+  # 1.7 times the suite's time): Qt's libraries have no frame pointers, so the fast one stops inside them,
+  # and a suppression of Qt's own leaks could match only some of their allocations. The fuzz targets,
+  # which run none of Qt, keep the fast one.
+  set(MERIVAX_SANITIZER_ENVIRONMENT "ASAN_OPTIONS=${MERIVAX_ASAN_OPTIONS}"
+                                    "LSAN_OPTIONS=${MERIVAX_LSAN_OPTIONS}:fast_unwind_on_malloc=0"
                                     "UBSAN_OPTIONS=${MERIVAX_UBSAN_OPTIONS}")
 endif()
 

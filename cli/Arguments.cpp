@@ -47,6 +47,10 @@ void addFormat(CLI::App* command, Arguments& a) {
         ->type_name("raw|ihex");
 }
 
+void addJson(CLI::App* command, Arguments& a) {
+    command->add_flag("--json", a.json, "Print one JSON document on standard output instead of the text (errors stay one line on standard error)");
+}
+
 CLI::App* addFileOut(CLI::App* command, Arguments& a) {
     command->add_option("-o,--output", a.outputPath, "Write the data to FILE (- for standard output) instead of a hex dump")
         ->type_name("FILE");
@@ -110,13 +114,17 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     addGlobalOptions(app, a);
 
     CLI::App* list = app.add_subcommand("list", "The adapters present: index, serial, path, product");
+    addJson(list, a);
     CLI::App* scan = app.add_subcommand("scan", "Probe the 7-bit addresses 0x08 to 0x77 and print the i2cdetect grid");
     scan->add_option("--range", a.range, "FIRST-LAST in 7-bit hex, e.g. 0x03-0x77")->type_name("FIRST-LAST");
+    addJson(scan, a);
 
     CLI::App* read = app.add_subcommand(
         "read", "Read COUNT (1 to " + std::to_string(adapter::limits::kMaxReadRequestBytes) + ") bytes from the slave ADDR");
     read->add_option("ADDR", a.slave, "Slave address, 7-bit form (0x08 to 0x77)")->type_name("ADDR")->required();
-    read->add_option("COUNT", a.count, "Bytes to read")->type_name("COUNT")->required();
+    read->add_option("COUNT", a.count, "Bytes to read (with --value: 1, the default)")->type_name("COUNT");
+    read->add_flag("--value", a.value, "Print the byte read alone, as i2cget prints it (0x4d)");
+    addJson(read, a);
     read->add_option("--param", a.param,
                      "Bytes sent first (a register address), up to " + std::to_string(adapter::limits::kMaxTargetAddressBytes))
         ->type_name("HEX");
@@ -158,6 +166,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     CLI::App* eepromRead = eeprom->add_subcommand("read", "Read the part into a file or as a hex dump");
     addPart(eepromRead);
     addFileOut(eepromRead, a);
+    addJson(eepromRead, a);
     CLI::App* eepromWrite = eeprom->add_subcommand("write", "Write a file (or hex bytes) into the part");
     addPart(eepromWrite);
     eepromWrite->add_option("HEX", a.hexData, "Data bytes in hex, instead of -i")->type_name("HEX");
@@ -168,6 +177,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     addPart(eepromVerify);
     eepromVerify->add_option("-i,--input", a.inputPath, "FILE to compare with (- for standard input)")->type_name("FILE")->required();
     addFormat(eepromVerify, a);
+    addJson(eepromVerify, a);
 
     CLI::App* gpio = app.add_subcommand("gpio", "Pin 5: show it, or set its direction and level");
     gpio->add_option("--dir", a.direction, "in or out")->type_name("in|out");

@@ -20,6 +20,8 @@ struct Arguments {
     std::string timing;
     std::string logPath;
     bool quiet = false;
+    bool json = false;   // list, scan, read, eeprom read, eeprom verify: one JSON document on standard output
+    bool value = false;  // read: the byte alone, as i2cget prints it
     bool sim = false;
     std::vector<std::string> simDevices;
     std::vector<std::string> simStuckBytes;

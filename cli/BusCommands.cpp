@@ -11,6 +11,7 @@
 #include "cli/FailureText.h"
 #include "cli/ExitCodes.h"
 #include "cli/HexDump.h"
+#include "cli/Json.h"
 #include "cli/ProgressBar.h"
 #include "core/BusScan.h"
 #include "core/CommandProgress.h"
@@ -53,9 +54,23 @@ std::string eepromWhere(const core::Failure& failure, std::uint32_t start, std::
 
 std::string eepromName(const Job& job) { return std::string(eeprom::TypeName(job.eepromType)) + " at " + adapter::SlaveAddressText(job.slave); }
 
-int writeOutput(const CommandContext& c, const std::vector<std::uint8_t>& bytes, std::uint32_t firstAddress) {
+// The slave in both forms, for a JSON document.
+JsonObject& addSlave(JsonObject& object, std::uint8_t slave) {
+    return object.text("slave", adapter::SevenBitText(slave)).text("slave_8bit", hex(slave & 0xFEu));
+}
+
+// The data read: a hex dump, the file -o names, or (--json) one document with the bytes, the file's name
+// instead where -o gave one.
+int writeOutput(const CommandContext& c, const std::vector<std::uint8_t>& bytes, std::uint32_t firstAddress, JsonObject json) {
     const Job& job = c.job;
     const Streams& streams = c.streams;
+    if (job.json) {
+        json.number("count", bytes.size());
+        if (job.outputPath.empty()) json.raw("bytes", jsonBytes(bytes));
+        else json.text("output", job.outputPath);
+        std::fprintf(streams.out, "%s\n", json.str().c_str());
+        if (job.outputPath.empty()) return kExitDone;
+    }
     if (job.outputPath.empty()) {
         const std::string dump = hexDump(bytes.data(), bytes.size(), firstAddress);
         std::fwrite(dump.data(), 1, dump.size(), streams.out);
@@ -80,6 +95,13 @@ int runScan(const CommandContext& c) {
     const core::Result scanned = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
     if (!scanned.completed()) {
         return fail(streams, kExitBusFailed, "scan: " + failureReason(scanned.failure, std::nullopt));
+    }
+    if (job.json) {
+        std::vector<std::string> found;
+        for (const std::uint8_t address : present) found.push_back(jsonString(hex(address)));
+        std::fprintf(streams.out, "%s\n",
+                     JsonObject().text("first", hex(job.firstAddress)).text("last", hex(job.lastAddress)).raw("present", jsonArray(found)).str().c_str());
+        return kExitDone;
     }
     std::fprintf(streams.out, "     0  1  2  3  4  5  6  7  8  9  a  b  c  d  e  f\n");
     for (unsigned row = 0; row < 0x80; row += 0x10) {
@@ -107,7 +129,13 @@ int runRead(const CommandContext& c, const core::TransferTiming& timing) {
     if (!read.completed()) return fail(streams, kExitBusFailed, busFailure("read", read.failure, job.slave, ""));
     log.AddLog(core::ReadSummaryLine(job.count), core::Severity::Success);
     say(c, "read %u bytes from %s in %.3f s", job.count, adapter::SlaveAddressText(job.slave).c_str(), secondsSince(begun));
-    return writeOutput(c, bytes, 0);
+    if (job.value) {
+        std::fprintf(streams.out, "0x%02x\n", bytes.front());
+        return kExitDone;
+    }
+    JsonObject json;
+    addSlave(json, job.slave).raw("param", jsonBytes(job.param));
+    return writeOutput(c, bytes, 0, json);
 }
 
 int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
@@ -169,6 +197,21 @@ int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
     if (!verified.completed())
         return fail(streams, kExitBusFailed,
                     busFailure("verify", verified.failure, job.slave, eepromWhere(verified.failure, job.start, progress.done())));
+    if (job.json) {
+        JsonObject json;
+        addSlave(json.text("type", eeprom::TypeName(job.eepromType)), job.slave)
+            .number("start", job.start)
+            .number("count", job.count)
+            .boolean("match", result.differingBytes == 0)
+            .number("differing_bytes", result.differingBytes);
+        if (result.differingBytes != 0)
+            json.raw("first_difference", JsonObject()
+                                             .number("address", result.firstAddress)
+                                             .number("expected", result.expected)
+                                             .number("read", result.read)
+                                             .str());
+        std::fprintf(streams.out, "%s\n", json.str().c_str());
+    }
     if (result.differingBytes != 0) {
         return fail(streams, kExitBusFailed,
                     "verify: " + std::to_string(result.differingBytes) + " of " + std::to_string(job.count) +
@@ -202,7 +245,9 @@ int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
         const double seconds = secondsSince(begun);
         say(c, "read %u bytes of %s from %s in %.3f s (%.1f KiB/s)", job.count, eepromName(job).c_str(),
             hex(job.start, 4).c_str(), seconds, job.count / 1024.0 / std::max(seconds, 1e-9));
-        return writeOutput(c, bytes, job.start);
+        JsonObject json;
+        addSlave(json.text("type", eeprom::TypeName(job.eepromType)), job.slave).number("start", job.start);
+        return writeOutput(c, bytes, job.start, json);
     }
 
     BarProgress progress(c, "write", job.count);

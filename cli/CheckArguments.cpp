@@ -70,6 +70,7 @@ bool checkGlobal(const Arguments& a, Job& job, std::string& error) {
         }
     }
     job.quiet = a.quiet;
+    job.json = a.json;
     job.sim = a.sim;
     if (!a.sim && !a.simDevices.empty()) {
         error = "--sim-device: only with --sim";
@@ -143,15 +144,16 @@ bool takeData(const Arguments& a, bool hexAllowed, Job& job, std::optional<std::
 // may go beside the command's own text).
 bool checkStandardOutput(const Arguments& a, std::string& error) {
     const bool readsData = a.command == Command::Read || a.command == Command::EepromRead;
-    const bool printsText = readsData ? a.outputPath.empty()
+    const bool printsText = readsData ? a.outputPath.empty() && !a.json
                                       : a.command != Command::Write && a.command != Command::EepromWrite &&
                                             a.command != Command::EepromVerify;
     std::vector<std::string> users;
     if (printsText) users.push_back("the command's output");
     if (readsData && isStandardStream(a.outputPath)) users.push_back("-o -");
+    if (a.json && !printsText) users.push_back("--json");
     if (isStandardStream(a.logPath)) users.push_back("--log -");
     if (isStandardStream(a.tracePath)) users.push_back("--trace -");
-    const bool data = isStandardStream(a.tracePath) || (readsData && isStandardStream(a.outputPath));
+    const bool data = isStandardStream(a.tracePath) || (readsData && isStandardStream(a.outputPath)) || a.json;
     if (users.size() > 1 && data) {
         error = users[1] + ": standard output already takes " + users[0] + "; give a file for one of them";
         return false;
@@ -262,9 +264,22 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
         const auto slave = parseSlaveAddress(a.slave, "ADDR", error);
         if (!slave) return std::nullopt;
         job.slave = *slave;
-        const auto count = parseDecimal(a.count, 1, kMaxReadCount, "COUNT", error);
+        if (a.count.empty() && !a.value) {
+            error = "COUNT is required (or --value, for one byte)";
+            return std::nullopt;
+        }
+        const auto count = a.count.empty() ? std::optional<std::uint32_t>(1) : parseDecimal(a.count, 1, kMaxReadCount, "COUNT", error);
         if (!count) return std::nullopt;
         job.count = *count;
+        if (a.value && job.count != 1) {
+            error = "--value: prints one byte, as i2cget does; COUNT is " + std::to_string(job.count);
+            return std::nullopt;
+        }
+        if (a.value && (a.json || !a.outputPath.empty())) {
+            error = std::string("--value: the byte alone on standard output; not with ") + (a.json ? "--json" : "-o");
+            return std::nullopt;
+        }
+        job.value = a.value;
         const auto param = parseHexBytes({a.param}, "--param", error);
         if (!param) return std::nullopt;
         if (param->size() > kMaxReadParamBytes) {

@@ -27,6 +27,8 @@ struct Job {
     Timing timing = Timing::Fast;
     std::string logPath;                 // "-": standard output
     bool quiet = false;
+    bool json = false;
+    bool value = false;
     bool sim = false;
     std::vector<sim::SimDeviceOption> simDevices;  // empty with --sim: the demo's bus
     std::vector<sim::SimStuckByte> simStuckBytes;

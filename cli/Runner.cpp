@@ -13,6 +13,7 @@
 #include "cli/CliLog.h"
 #include "cli/CommandContext.h"
 #include "cli/ExitCodes.h"
+#include "cli/Json.h"
 #include "cli/PinCommands.h"
 #include "core/TransferTiming.h"
 #include "platform/posix/EndSignals.h"
@@ -34,17 +35,20 @@ extern "C" void onInterrupt(int signal) {
     interruptFlag().Cancel();
 }
 
-int runList(const Streams& streams) {
+int runList(const Job& job, const Streams& streams) {
     std::uint32_t count = 0;
     const HID_SMBUS_STATUS status = HidSmbus_GetNumDevices(&count, MERIVAX_VID, MERIVAX_PID);
     if (status != HID_SMBUS_SUCCESS) return fail(streams, kExitBusFailed, "list: " + libraryStatusWords(status));
+    std::vector<std::string> adapters;
     for (std::uint32_t i = 0; i < count; ++i) {
         char serial[HID_SMBUS_DEVICE_STRLEN] = {}, path[HID_SMBUS_DEVICE_STRLEN] = {}, product[HID_SMBUS_DEVICE_STRLEN] = {};
         HidSmbus_GetString(i, MERIVAX_VID, MERIVAX_PID, serial, HID_SMBUS_GET_SERIAL_STR);
         HidSmbus_GetString(i, MERIVAX_VID, MERIVAX_PID, path, HID_SMBUS_GET_PATH_STR);
         HidSmbus_GetString(i, MERIVAX_VID, MERIVAX_PID, product, HID_SMBUS_GET_PRODUCT_STR);
-        std::fprintf(streams.out, "%u\t%s\t%s\t%s\n", i, serial, path, product);
+        if (job.json) adapters.push_back(JsonObject().number("index", i).text("serial", serial).text("path", path).text("product", product).str());
+        else std::fprintf(streams.out, "%u\t%s\t%s\t%s\n", i, serial, path, product);
     }
+    if (job.json) std::fprintf(streams.out, "%s\n", JsonObject().raw("adapters", jsonArray(adapters)).str().c_str());
     return kExitDone;
 }
 
@@ -64,7 +68,7 @@ int runJob(const Job& job, const Streams& streams) {
 
     int code = kExitDone;
     if (job.command == Command::List) {
-        code = runList(streams);
+        code = runList(job, streams);
     } else {
         core::AdapterSession session;
         if (!openAdapter(job, session, error)) {

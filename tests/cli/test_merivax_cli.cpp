@@ -393,6 +393,8 @@ private slots:
                                                << "xfer: '16' is ambiguous: i2ctransfer reads it as decimal, this tool's other commands as hex; write it with 0x";
         QTest::newRow("xfer: not a byte") << QStringList{"xfer", "w1@0x50", "0x100"} << "xfer: '0x100' is not a byte (0x00 to 0xff)";
         QTest::newRow("xfer: not a message") << QStringList{"xfer", "x1@0x50"} << "xfer: 'x1@0x50' is not {r|w}LENGTH[@ADDRESS], such as w2@0x50 or r16";
+        QTest::newRow("--value of two bytes") << QStringList{"read", "0x48", "2", "--value"} << "--value: prints one byte, as i2cget does; COUNT is 2";
+        QTest::newRow("--json and -o -") << part + QStringList{"--json", "-o", "-"} << "--json: standard output already takes -o -; give a file for one of them";
         QTest::newRow("no data") << QStringList{"write", "0x50"} << "no data to write: give HEX bytes, -i FILE or --param";
         QTest::newRow("bad device") << QStringList{"--sim-device", "24C02@0x5G", "scan"}
                                     << "--sim-device 24C02@0x5G: '0x5G' is not hex: 'G' at character 4";
@@ -795,7 +797,7 @@ private slots:
         // The usage line names the whole command: "eeprom read" is not the plain "read".
         QTest::newRow("tool") << QStringList{"--help"} << "Usage: merivax-cli [OPTIONS] SUBCOMMAND\n";
         QTest::newRow("scan") << QStringList{"scan", "--help"} << "Usage: merivax-cli scan [OPTIONS]\n";
-        QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: merivax-cli read [OPTIONS] ADDR COUNT\n";
+        QTest::newRow("read") << QStringList{"read", "--help"} << "Usage: merivax-cli read [OPTIONS] ADDR [COUNT]\n";
         QTest::newRow("eeprom") << QStringList{"eeprom", "--help"} << "Usage: merivax-cli eeprom [OPTIONS] SUBCOMMAND\n";
         QTest::newRow("eeprom read") << QStringList{"eeprom", "read", "--help"} << "Usage: merivax-cli eeprom read [OPTIONS]\n";
         QTest::newRow("eeprom write, global option after it")
@@ -852,6 +854,8 @@ private slots:
                                               << "0000: 01 19                                              ..\n";
         QTest::newRow("clock --divider 4") << QStringList{"--sim", "clock", "--on", "--divider", "4"} << "clock output: on, divider 04 (6 MHz)\n";
         QTest::newRow("write 0x48 1") << QStringList{"--sim", "write", "0x48", "1", "0x2"} << "";
+        QTest::newRow("read --value, as i2cget") << QStringList{"--sim", "read", "0x48", "--value"} << "0x4d\n";
+        QTest::newRow("read --value after a register") << QStringList{"--sim", "read", "0x48", "1", "--param", "02", "--value"} << "0x01\n";
     }
     void i2cToolsHabits() {
         QFETCH(QStringList, arguments);
@@ -871,6 +875,48 @@ private slots:
         QVERIFY2(global > run.out.indexOf("--type"), qPrintable(run.out));
         for (const char* option : {"--speed", "--adapter", "--sim-device", "--log", "--trace", "-y"})
             QVERIFY2(run.out.indexOf(option, global) > global, option);
+    }
+
+    void jsonDocuments_data() {
+        // One document on standard output, judged by Python's json.tool (keys sorted, compact); the error, if
+        // any, stays one line on standard error.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("list") << QStringList{"list", "--json"} << 0
+                              << R"({"adapters":[{"index":0,"path":"hid#vid_10c4&pid_ea90#sim1","product":"MERIVAX USB-I2C Adapter","serial":"MXSIM0001"}]})";
+        QTest::newRow("scan") << QStringList{"scan", "--json"} << 0 << R"({"first":"0x08","last":"0x77","present":["0x48","0x50","0x51"]})";
+        QTest::newRow("read") << QStringList{"read", "0x48", "4", "--param", "02", "--json"} << 0
+                              << R"({"bytes":[1,25,128,0],"count":4,"param":[2],"slave":"0x48","slave_8bit":"0x90"})";
+        QTest::newRow("eeprom read") << QStringList{"eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4", "--json"} << 0
+                                     << R"({"bytes":[250,251,252,253],"count":4,"slave":"0x50","slave_8bit":"0xA0","start":270,"type":"24C04"})";
+        QTest::newRow("eeprom read to a file") << QStringList{"eeprom", "read", "--type", "24C04", "--count", "2", "-o", "x.bin", "--json"} << 0
+                                               << R"({"count":2,"output":"x.bin","slave":"0x50","slave_8bit":"0xA0","start":0,"type":"24C04"})";
+        QTest::newRow("verify, a difference") << QStringList{"--sim-device", "24C04@0x50=part.bin", "--sim-stuck-byte", "0x50:0x101=00", "eeprom", "verify", "--type", "24C04",
+                                                             "--start", "0x100", "-i", "expected.bin", "--json"}
+                                              << 1
+                                              << R"({"count":4,"differing_bytes":1,"first_difference":{"address":257,"expected":241,"read":0},)"
+                                                 R"("match":false,"slave":"0x50","slave_8bit":"0xA0","start":256,"type":"24C04"})";
+    }
+    void jsonDocuments() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, document);
+        if (QStandardPaths::findExecutable("python3").isEmpty()) QSKIP("python3 judges the JSON");
+        QTemporaryDir dir;
+        writeFile(dir.filePath("expected.bin"), QByteArray::fromHex("f0f1f2f3"));
+        writeFile(dir.filePath("part.bin"), QByteArray(0x100, '\xff') + QByteArray::fromHex("f0f1f2f3"));
+        const Run run = runCli(QStringList{"--sim", "--quiet"} + arguments, dir.path());
+        QCOMPARE(run.exitCode, exitCode);
+        QCOMPARE(run.err.count('\n'), exitCode == 0 ? 0 : 1);
+        QProcess judge;
+        judge.start("python3", {"-m", "json.tool", "--compact", "--sort-keys"});
+        QVERIFY(judge.waitForStarted());
+        judge.write(run.out.toUtf8());
+        judge.closeWriteChannel();
+        QVERIFY(judge.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(judge.readAllStandardError()), QString());
+        QCOMPARE(QString::fromUtf8(judge.readAllStandardOutput()).trimmed(), document);
     }
 
     void progressBarOnlyOnATerminal_data() {

@@ -3,6 +3,7 @@
 #include <QtTest>
 
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +44,22 @@ bool hasLocale(const char* name)
     return locale != static_cast<locale_t>(nullptr);
 }
 
+// A locale such as "zh_CN.GBK" that the system has not generated is made with localedef into the
+// folder, which LOCPATH then names. Empty when the locale can be had, else why not.
+QString provideLocale(const QByteArray& name, const QString& folder)
+{
+    if (hasLocale(name.constData()))
+        return {};
+    QProcess localedef;
+    localedef.start(u"localedef"_s, {u"-i"_s, QString::fromLatin1(name.split('.').first()), u"-f"_s,
+                                    QString::fromLatin1(name.split('.').last()), folder + u'/' + QString::fromLatin1(name)});
+    if (!localedef.waitForFinished(60000) || localedef.exitStatus() != QProcess::NormalExit || localedef.exitCode() != 0)
+        return u"the locale %1 is not here and localedef cannot make it (package locales: scripts/setup)"_s.arg(
+            QString::fromLatin1(name));
+    qputenv("LOCPATH", QFile::encodeName(folder));
+    return hasLocale(name.constData()) ? QString() : u"the C library does not take the locale made by localedef"_s;
+}
+
 }  // namespace
 
 class TestUtf8Locale : public QObject {
@@ -50,7 +67,11 @@ class TestUtf8Locale : public QObject {
 
 private slots:
     void initTestCase() { m_saved = localeEnvironment(); }
-    void cleanup() { setLocaleEnvironment(m_saved); }
+    void cleanup()
+    {
+        setLocaleEnvironment(m_saved);
+        qunsetenv("LOCPATH");
+    }
 
     void onlyThePlainAsciiLocaleChanges_data();
     void onlyThePlainAsciiLocaleChanges();
@@ -64,7 +85,7 @@ void TestUtf8Locale::onlyThePlainAsciiLocaleChanges_data()
 {
     QTest::addColumn<QStringList>("given");
     QTest::addColumn<QStringList>("expected");
-    QTest::addColumn<QByteArray>("needs");  // a locale the case needs; skipped where the system lacks it
+    QTest::addColumn<QByteArray>("needs");  // a locale the case needs, made where the system lacks it
 
     QTest::newRow("no locale at all") << QStringList() << QStringList{u"LC_CTYPE=C.UTF-8"_s} << QByteArray();
     QTest::newRow("LANG=C") << QStringList{u"LANG=C"_s} << QStringList{u"LANG=C"_s, u"LC_CTYPE=C.UTF-8"_s}
@@ -95,9 +116,10 @@ void TestUtf8Locale::onlyThePlainAsciiLocaleChanges()
     QFETCH(QStringList, given);
     QFETCH(QStringList, expected);
     QFETCH(QByteArray, needs);
-    if (!needs.isEmpty() && !hasLocale(needs.constData()))
-        QSKIP(qPrintable(u"the locale %1 is not installed here (package locales, locale-gen)"_s.arg(
-            QString::fromLatin1(needs))));
+    QTemporaryDir locales;
+    if (!needs.isEmpty())
+        if (const QString why = provideLocale(needs, locales.path()); !why.isEmpty())
+            QSKIP(qPrintable(why));
 
     setLocaleEnvironment(given);
     platform::TakeCLocaleAsUtf8();

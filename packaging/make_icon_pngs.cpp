@@ -7,10 +7,12 @@
 #include <cstdio>
 
 #include "app/AdapterIcon.h"
+#include "platform/Utf8Locale.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");  // a build needs no display
+    platform::TakeCLocaleAsUtf8();                  // nor Qt's lines about a build without a locale
     QGuiApplication application(argc, argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s FOLDER SIZE...\n", argv[0]);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "adapter/BridgeLimits.h"
+#include "cli/BashCompletion.h"
 #include "cli/ExitCodes.h"
 
 namespace cli {
@@ -205,6 +206,11 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     keepExtras(&app);
 
     ParseOutcome outcome;
+    // The build makes the bash completion file from the table above (never listed in --help).
+    if (words.size() == 1 && words.front() == "--bash-completion") {
+        outcome = {true, kExitDone, bashCompletion(app)};
+        return outcome;
+    }
     std::string parseError;
     try {
         std::vector<std::string> reversed(words.rbegin(), words.rend());

@@ -97,8 +97,10 @@ void InstallTest::installsEveryFile_data() {
     QTest::addColumn<bool>("executable");
     QTest::newRow("merivax") << "bin/merivax" << true;
     QTest::newRow("merivax-demo") << "bin/merivax-demo" << true;
-    if (MERIVAX_HAS_CLI)
+    if (MERIVAX_HAS_CLI) {
         QTest::newRow("merivax-cli") << "bin/merivax-cli" << true;
+        QTest::newRow("merivax-cli's bash completion") << "share/bash-completion/completions/merivax-cli" << false;
+    }
     QTest::newRow("udev rule") << "lib/udev/rules.d/70-merivax.rules" << false;
     QTest::newRow("desktop entry") << "share/applications/merivax.desktop" << false;
     QTest::newRow("demo desktop entry") << "share/applications/merivax-demo.desktop" << false;

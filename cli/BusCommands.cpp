@@ -135,7 +135,12 @@ int runRead(const CommandContext& c, const core::TransferTiming& timing) {
     }
     JsonObject json;
     addSlave(json, job.slave).raw("param", jsonBytes(job.param));
-    return writeOutput(c, bytes, 0, json);
+    // A register address of one or two bytes labels the dump (and Intel HEX records) with the registers'
+    // own addresses; other parameter bytes mean nothing as an address.
+    std::uint32_t firstRegister = 0;
+    if (job.param.size() == 1) firstRegister = job.param[0];
+    if (job.param.size() == 2) firstRegister = std::uint32_t(job.param[0]) << 8 | job.param[1];
+    return writeOutput(c, bytes, firstRegister, json);
 }
 
 int runWrite(const CommandContext& c, const core::TransferTiming& timing) {

@@ -109,7 +109,7 @@ private slots:
                                                     "70:                                                \n");
         QTest::newRow("read") << QStringList{"read", "0x48", "8"} << "0000: 4d 58 01 19 80 00 5a a5                            MX....Z.\n";
         QTest::newRow("read after a register address") << QStringList{"read", "48", "3", "--param", "02"}
-                                                       << "0000: 01 19 80                                           ...\n";
+                                                       << "0000:       01 19 80                                       ...\n";
         QTest::newRow("eeprom read, hex dump at the part's addresses")
             << QStringList{"eeprom", "read", "--type", "24C04", "--start", "0x10E", "--count", "4"}
             << "0100:                                           fa fb                  ..\n"
@@ -184,7 +184,7 @@ private slots:
         QCOMPARE(write.err, QString("wrote 3 bytes to 0x48 (8-bit 0x90)\n"));
         QCOMPARE(readFile(dir.filePath("reg.bin")).mid(0x10, 3), QByteArray("\xaa\xbb\xcc"));
         const Run read = runCli({"--sim", "--quiet", "--sim-device", "REG@0x48=reg.bin", "read", "0x48", "3", "--param", "10"}, dir.path());
-        QCOMPARE(read.out, QString("0000: aa bb cc                                           ...\n"));
+        QCOMPARE(read.out, QString("0010: aa bb cc                                           ...\n"));  // labelled with the registers
     }
 
     void writeAfterParamFillsOneFrameOrSplitsOnRequest() {
@@ -851,7 +851,7 @@ private slots:
         QTest::newRow("--count 0x10") << QStringList{"--sim", "eeprom", "read", "--type", "24C04", "--count", "0x2"}
                                       << "0000: 4d 45                                              ME\n";
         QTest::newRow("COUNT 0x2, --param 2") << QStringList{"--sim", "read", "0x48", "0x2", "--param", "2"}
-                                              << "0000: 01 19                                              ..\n";
+                                              << "0000:       01 19                                          ..\n";
         QTest::newRow("clock --divider 4") << QStringList{"--sim", "clock", "--on", "--divider", "4"} << "clock output: on, divider 04 (6 MHz)\n";
         QTest::newRow("write 0x48 1") << QStringList{"--sim", "write", "0x48", "1", "0x2"} << "";
         QTest::newRow("read --value, as i2cget") << QStringList{"--sim", "read", "0x48", "--value"} << "0x4d\n";

@@ -200,7 +200,7 @@ void TMemoTextControl::EnsureCaretVisible() {
         v->setValue(line);
     else if (line >= v->value() + VisibleLines())
         v->setValue(line - VisibleLines() + 1);
-    const QRect caret = CursorRect(m_position);
+    const QRect caret = CursorRect(m_selection->position);
     QScrollBar* h = horizontalScrollBar();
     if (caret.left() < 0)
         h->setValue(h->value() + caret.left() - kMarginPx);
@@ -209,8 +209,8 @@ void TMemoTextControl::EnsureCaretVisible() {
 }
 
 void TMemoTextControl::TextChanged() {
-    m_anchor = std::clamp<qint64>(m_anchor, 0, m_text->Length());
-    m_position = std::clamp<qint64>(m_position, 0, m_text->Length());
+    m_selection->anchor = std::clamp<qint64>(m_selection->anchor, 0, m_text->Length());
+    m_selection->position = std::clamp<qint64>(m_selection->position, 0, m_text->Length());
     UpdateScrollRanges();
     viewport()->update();
     NotifyAccessibility(true);
@@ -238,22 +238,26 @@ void TMemoTextControl::changeEvent(QEvent* e) {
 
 void TMemoTextControl::SetCaretPosition(qint64 position, bool keepAnchor) {
     const bool hadSelection = HasSelection();
-    m_position = std::clamp<qint64>(position, 0, m_text->Length());
-    if (!keepAnchor) m_anchor = m_position;
+    m_selection->position = std::clamp<qint64>(position, 0, m_text->Length());
+    if (!keepAnchor) m_selection->anchor = m_selection->position;
+    CaretMoved(hadSelection);
+}
+
+void TMemoTextControl::CaretMoved(bool hadSelection) {
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
     if (hadSelection || HasSelection()) NotifyAccessibility(false);
     if (QAccessible::isActive()) {
         // Offsets of the accessible text count from the first row on screen.
-        const qint64 offset = m_position - m_text->LineStart(FirstVisibleLine());
+        const qint64 offset = m_selection->position - m_text->LineStart(FirstVisibleLine());
         QAccessibleTextCursorEvent moved(this, static_cast<int>(std::clamp<qint64>(offset, 0, INT_MAX)));
         QAccessible::updateAccessibility(&moved);
     }
 }
 
 void TMemoTextControl::SetSelection(qint64 anchor, qint64 position) {
-    m_anchor = std::clamp<qint64>(anchor, 0, m_text->Length());
+    m_selection->anchor = std::clamp<qint64>(anchor, 0, m_text->Length());
     SetCaretPosition(position, true);
 }
 
@@ -295,7 +299,7 @@ void TMemoTextControl::timerEvent(QTimerEvent* e) {
         return;
     }
     m_caretShown = !m_caretShown;
-    viewport()->update(CursorRect(m_position).adjusted(-1, 0, 1, 0));
+    viewport()->update(CursorRect(m_selection->position).adjusted(-1, 0, 1, 0));
 }
 
 void TMemoTextControl::focusInEvent(QFocusEvent* e) {
@@ -343,7 +347,7 @@ void TMemoTextControl::paintEvent(QPaintEvent*) {
             painter.drawText(QPointF(band.left(), y + ascentPx), row.mid(from - start, to - from));
         }
     }
-    if (hasFocus() && m_caretShown && !m_readOnly) painter.fillRect(CursorRect(m_position), pal.color(QPalette::Text));
+    if (hasFocus() && m_caretShown && !m_readOnly) painter.fillRect(CursorRect(m_selection->position), pal.color(QPalette::Text));
 }
 
 // ---------------------------------------------------------------------------------------------- keys
@@ -431,14 +435,14 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
     const int line = CaretLine();
     const int column = CaretColumn();
     const qint64 length = m_text->Length();
-    qint64 to = m_position;
+    qint64 to = m_selection->position;
     bool keepsColumn = false;
     switch (found->move) {
         case QKeySequence::MoveToNextChar:
-            to = std::min(length, m_position + 1);
+            to = std::min(length, m_selection->position + 1);
             break;
         case QKeySequence::MoveToPreviousChar:
-            to = std::max<qint64>(0, m_position - 1);
+            to = std::max<qint64>(0, m_selection->position - 1);
             break;
         case QKeySequence::MoveToNextWord: {
             // Past the rest of this word and the space after it, to the start of the next.
@@ -465,7 +469,7 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
             // start or the end of the text, and the column they kept to is forgotten.
             const bool pastTheText = target < 0 || target >= m_text->LineCount();
             if (pastTheText && step == 1 && !select)
-                to = m_position;
+                to = m_selection->position;
             else if (pastTheText)
                 to = target < 0 ? 0 : length;
             else
@@ -664,8 +668,8 @@ void TMemoTextControl::copy() {
 
 void TMemoTextControl::selectAll() {
     // The caret goes to the end of the text, but the view stays where it is.
-    m_anchor = 0;
-    m_position = m_text->Length();
+    m_selection->anchor = 0;
+    m_selection->position = m_text->Length();
     m_wantedColumn = -1;
     RestartBlink();
     viewport()->update();
@@ -760,13 +764,13 @@ QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
             // Input methods follow the attribute, which is cleared while the text is read-only.
             return isEnabled() && testAttribute(Qt::WA_InputMethodEnabled);
         case Qt::ImCursorRectangle:
-            return QRect(CursorRect(m_position).translated(viewport()->pos()));
+            return QRect(CursorRect(m_selection->position).translated(viewport()->pos()));
         case Qt::ImFont:
             return font();
         case Qt::ImCursorPosition:
             return CaretColumn();
         case Qt::ImAnchorPosition:
-            return static_cast<int>(std::clamp<qint64>(m_anchor - m_text->LineStart(CaretLine()), 0, INT_MAX));
+            return static_cast<int>(std::clamp<qint64>(m_selection->anchor - m_text->LineStart(CaretLine()), 0, INT_MAX));
         case Qt::ImSurroundingText:
             return m_text->LineText(CaretLine());
         case Qt::ImCurrentSelection:

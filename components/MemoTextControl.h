@@ -15,6 +15,7 @@
 #include <QString>
 #include <algorithm>
 
+#include "components/MemoHexEditor.h"
 #include "components/MemoTextModel.h"
 
 class QMenu;
@@ -32,19 +33,19 @@ public:
     const memo::TextModel& TextModel() const { return *m_text; }
 
     // --- caret and selection, as character positions (a line break counts one) ---
-    qint64 CaretPosition() const { return m_position; }
-    qint64 AnchorPosition() const { return m_anchor; }
-    bool HasSelection() const { return m_anchor != m_position; }
-    qint64 SelectionStart() const { return std::min(m_anchor, m_position); }
-    qint64 SelectionEnd() const { return std::max(m_anchor, m_position); }
+    qint64 CaretPosition() const { return m_selection->position; }
+    qint64 AnchorPosition() const { return m_selection->anchor; }
+    bool HasSelection() const { return m_selection->anchor != m_selection->position; }
+    qint64 SelectionStart() const { return std::min(m_selection->anchor, m_selection->position); }
+    qint64 SelectionEnd() const { return std::max(m_selection->anchor, m_selection->position); }
     // Line breaks as '\n'.
     QString SelectedText() const { return m_text->Text(SelectionStart(), SelectionEnd()); }
     // Puts the caret at position; with keepAnchor the selection runs from the anchor to it, otherwise
     // there is none. The view scrolls to show the caret.
     void SetCaretPosition(qint64 position, bool keepAnchor = false);
     void SetSelection(qint64 anchor, qint64 position);
-    int CaretLine() const { return m_text->LineOf(m_position); }
-    int CaretColumn() const { return static_cast<int>(m_position - m_text->LineStart(CaretLine())); }
+    int CaretLine() const { return m_text->LineOf(m_selection->position); }
+    int CaretColumn() const { return static_cast<int>(m_selection->position - m_text->LineStart(CaretLine())); }
     qint64 PositionOf(int line, int column) const;
 
     // Where the caret stands at a position, in viewport pixels; the position a viewport point falls on.
@@ -60,8 +61,14 @@ public slots:
     void paste();
 
 protected:
-    // The text shown: set once by the owner of the bytes, before the control is shown.
-    void SetTextModel(const memo::TextModel* text) { m_text = text; }
+    // The text shown and the caret and selection over it: set once by their owner, before the control is
+    // shown.
+    void SetDocument(const memo::TextModel* text, memo::Selection* selection) {
+        m_text = text;
+        m_selection = selection;
+    }
+    // The caret or the selection moved (by the control or by the owner): the view shows the caret.
+    void CaretMoved(bool hadSelection);
     // The text changed as a whole or from a line on (layout and scroll range follow; the caret is kept
     // inside the text).
     void TextChanged();
@@ -130,8 +137,7 @@ private:
     void NotifyAccessibility(bool textChanged);
 
     const memo::TextModel* m_text = nullptr;
-    qint64 m_anchor = 0;
-    qint64 m_position = 0;
+    memo::Selection* m_selection = nullptr;
     int m_wantedColumn = -1;  // the column Up and Down keep to across shorter lines
     bool m_readOnly = false;
     bool m_selectingByMouse = false;

@@ -24,7 +24,7 @@ void TextModel::RenderFromLine(int line) {
 }
 
 qint64 TextModel::RenderedLength() const {
-    const qint64 size = static_cast<qint64>(m_sizeBytes);
+    const qint64 size = static_cast<qint64>(m_buffer.Size());
     const qint64 rest = size % m_g.bytesPerRow;
     qint64 length = FullRows() * RowChars() + 3 * rest;
     if (m_g.hasGap() && rest >= m_g.bytesPerRow / 2) length += 3;
@@ -40,7 +40,7 @@ QChar TextModel::RenderedAt(qint64 position) const {
         column -= 3;
     }
     if (column % 3 == 2) return QLatin1Char(' ');
-    const unsigned char byte = m_bytes[static_cast<std::size_t>(row * m_g.bytesPerRow + column / 3)];
+    const unsigned char byte = m_buffer.Data()[static_cast<std::size_t>(row * m_g.bytesPerRow + column / 3)];
     return QLatin1Char(kDigits[column % 3 == 0 ? byte >> 4 : byte & 0x0F]);
 }
 
@@ -76,10 +76,10 @@ QString TextModel::Text(qint64 from, qint64 to) const {
 
 void TextModel::WriteRenderedRow(qint64 rowIndex, QChar* row) const {
     const qint64 first = rowIndex * m_g.bytesPerRow;
-    const int count = static_cast<int>(std::min<qint64>(m_g.bytesPerRow, static_cast<qint64>(m_sizeBytes) - first));
+    const int count = static_cast<int>(std::min<qint64>(m_g.bytesPerRow, static_cast<qint64>(m_buffer.Size()) - first));
     std::fill(row, row + m_g.rowLengthColumns, QLatin1Char(' '));
     row[m_g.rowLengthColumns] = QLatin1Char('\n');
-    const unsigned char* byte = m_bytes.get() + first;
+    const unsigned char* byte = m_buffer.Data() + first;
     for (int k = 0; k < count; ++k, ++byte) {
         const int column = 3 * k + (m_g.hasGap() && k >= m_g.bytesPerRow / 2 ? 3 : 0);
         row[column] = QLatin1Char(kDigits[*byte >> 4]);

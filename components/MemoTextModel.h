@@ -12,16 +12,16 @@
 #include <QtGlobal>
 #include <memory>
 
+#include "components/MemoByteBuffer.h"
 #include "components/MemoGeometry.h"
 
 namespace memo {
 
 class TextModel {
 public:
-    // The bytes the rows show: the memo's buffer and its size, read where they are whenever a character
-    // is asked for.
-    TextModel(const std::unique_ptr<unsigned char[]>& bytes, const unsigned long& sizeBytes)
-        : m_bytes(bytes), m_sizeBytes(sizeBytes) {}
+    // The bytes the rows show, held here and read whenever a character is asked for.
+    TextModel() = default;
+    explicit TextModel(ByteBuffer bytes) : m_buffer(std::move(bytes)) {}
 
     // The text becomes the whole rendering of the buffer with the row width given.
     void Render(const RowGeometry& g);
@@ -50,8 +50,11 @@ public:
     // Takes the state of another model's text (row width, shown prefix, tail, overlay); the bytes read stay
     // this model's own.
     void TakeStateOf(const TextModel& other);
-    const unsigned char* Bytes() const { return m_bytes.get(); }
-    unsigned long SizeBytes() const { return m_sizeBytes; }
+    const unsigned char* Bytes() const { return m_buffer.Data(); }
+    unsigned long SizeBytes() const { return m_buffer.Size(); }
+    // The bytes, to be changed: BufferChanged, Render or RenderFromLine afterwards bring the text in step.
+    const ByteBuffer& Buffer() const { return m_buffer; }
+    ByteBuffer& Buffer() { return m_buffer; }
 
     // Length of the whole rendering of the buffer, and the character it has at a position below that.
     qint64 RenderedLength() const;
@@ -63,12 +66,11 @@ private:
     // spaces where its missing cells would be.
     static constexpr int kMaxRowChars = 100;
     void WriteRenderedRow(qint64 rowIndex, QChar* row) const;
-    qint64 FullRows() const { return static_cast<qint64>(m_sizeBytes) / m_g.bytesPerRow; }
+    qint64 FullRows() const { return static_cast<qint64>(m_buffer.Size()) / m_g.bytesPerRow; }
     int BreaksInPrefix() const;
     void TakeBackTail();
 
-    const std::unique_ptr<unsigned char[]>& m_bytes;
-    const unsigned long& m_sizeBytes;
+    ByteBuffer m_buffer;
     RowGeometry m_g = GeometryOf(LEN_EIGHT);
     qint64 m_visible = 0;      // characters of the rendering shown, from its start
     QString m_tail;            // shown after them

@@ -23,9 +23,7 @@ public:
 private:
     TextSnapshot(std::unique_ptr<unsigned char[]> bytes, const TextModel& text, qint64 from, qint64 to);
 
-    std::unique_ptr<unsigned char[]> m_bytes;
-    unsigned long m_sizeBytes;
-    TextModel m_model;  // reads m_bytes, so it comes after them
+    TextModel m_model;  // over a block as large as the text's bytes, of which only the stretch's rows are copied
     qint64 m_from;
     qint64 m_to;
 };

@@ -31,13 +31,33 @@ private:
     TMyMemo& m_memo;
 };
 
-TMyMemo::TMyMemo(QWidget* owner) : TMemoTextControl(owner) {
-    SetTextModel(&FText);
+// What the editor's changes ask of the memo's view.
+class TMyMemo::TEditorView : public memo::EditorView {
+public:
+    explicit TEditorView(TMyMemo& memo) : m_memo(memo) {}
+    void TextChanged() override { m_memo.TextChanged(); }
+    void BytesStored() override { m_memo.viewport()->update(); }
+    void CaretMoved(bool hadSelection) override { m_memo.CaretMoved(hadSelection); }
+    void ContentChanged() override { m_memo.Change(); }
+    void ScrollToEdge(bool bottom) override {
+        if (bottom)
+            m_memo.ScrollToBottom();
+        else
+            m_memo.verticalScrollBar()->setValue(m_memo.verticalScrollBar()->minimum());
+    }
+    void CorrectionsWaiting() override { m_memo.WatchInputForCorrections(); }
+
+private:
+    TMyMemo& m_memo;
+};
+
+TMyMemo::TMyMemo(QWidget* owner) : TMemoTextControl(owner), FView(std::make_unique<TEditorView>(*this)) {
+    SetDocument(&FEditor.Text(), &FEditor.CaretAndSelection());
+    FEditor.SetView(FView.get());
     QFont fixedPitch(QStringLiteral("Courier New"));
     fixedPitch.setStyleHint(QFont::TypeWriter);
     fixedPitch.setFixedPitch(true);
     setFont(fixedPitch);
-    FText.Render(Geometry());
 
     // The text style's editor lies over the hex view while that style is shown. It takes no focus of its
     // own: the memo keeps the focus and hands it keys, input-method text and focus changes.
@@ -52,6 +72,7 @@ TMyMemo::TMyMemo(QWidget* owner) : TMemoTextControl(owner) {
 }
 
 TMyMemo::~TMyMemo() {
+    FEditor.SetView(nullptr);
     if (FWatchingInput) QCoreApplication::instance()->removeEventFilter(this);
 }
 
@@ -70,34 +91,8 @@ QString TMyMemo::toPlainText() const {
 
 void TMyMemo::setReadOnly(bool readOnly) {
     TMemoTextControl::setReadOnly(readOnly);
+    FEditor.SetReadOnly(readOnly);
     FTextEditor->setReadOnly(readOnly);
-}
-
-bool TMyMemo::Reserve(unsigned long sizeBytes) {
-    if (sizeBytes <= FBufCapacity) return true;
-    const unsigned long grown = FBufCapacity + FBufCapacity / 2;
-    const unsigned long capacity = std::max({sizeBytes, grown, 64ul});
-    std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[capacity]);
-    if (!block) return false;
-    if (FBufSize) std::memcpy(block.get(), FBuf.get(), FBufSize);
-    FBuf = std::move(block);
-    FBufCapacity = capacity;
-    return true;
-}
-
-void TMyMemo::ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long sizeBytes) {
-    FBuf = std::move(block);
-    FBufSize = sizeBytes;
-    FBufCapacity = sizeBytes;
-}
-
-void TMyMemo::ShowRowsFrom(int line) {
-    // Rows of another width than those shown cannot continue them: all rows are shown in the new width.
-    if (line <= 0 || FText.Geometry().bytesPerRow != Geometry().bytesPerRow)
-        FText.Render(Geometry());
-    else
-        FText.RenderFromLine(line);
-    TextChanged();
 }
 
 void TMyMemo::ShowTextStyle(bool shown) {
@@ -120,13 +115,7 @@ void TMyMemo::resizeEvent(QResizeEvent* e) {
 }
 
 void TMyMemo::Clear() {
-    FPosted.clear();  // corrections of text that is gone
-    FBuf.reset();
-    FBufSize = 0;
-    FBufCapacity = 0;
-    FText.Render(Geometry());
-    SetCaretPosition(0);
-    TextChanged();
+    FEditor.Clear();
     TChangeGuard quiet(*this);
     FTextEditor->clear();
 }
@@ -137,10 +126,8 @@ void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
         // Hex rows do not belong in a text view: keep the user's text edits, append, show the whole as text.
         if (FDirty) UpdateBuf();
     }
-    const int linesBefore = LinesHoldingText();
-    if (!Reserve(FBufSize + count)) throw std::bad_alloc();
-    if (count) std::memcpy(FBuf.get() + FBufSize, bytes, count);
-    FBufSize += count;
+    const int linesBefore = FEditor.LinesHoldingText();
+    FEditor.AppendBytes(bytes, count);
     if (FDisplayStyle == STYLE_TXT) {
         DisplayTextString();
         return;
@@ -148,14 +135,8 @@ void TMyMemo::AddBuf(const unsigned char* bytes, unsigned long count) {
     UpdateLines(linesBefore > 0 ? static_cast<unsigned long>(linesBefore - 1) : 0);
 }
 
-int TMyMemo::LinesHoldingText() const {
-    int lines = FText.LineCount();
-    if (FText.LineLength(lines - 1) == 0) --lines;  // an empty last line after a final line break
-    return lines;
-}
-
 void TMyMemo::SetDisplayStyle(TDisplayStyle style) {
-    FDisplayStyle = style;
+    setDisplayStyle(style);
     DisplayString();
 }
 
@@ -183,10 +164,11 @@ void TMyMemo::DisplayHexString() {
 
 void TMyMemo::DisplayTextString() {
     QString text;
-    if (FBufSize) {
-        std::unique_ptr<unsigned char[]> scratch(new unsigned char[FBufSize]);
-        std::memcpy(scratch.get(), FBuf.get(), FBufSize);
-        text = Byte2ToTChar(scratch.get(), FBufSize);
+    if (GetBufSize()) {
+        const unsigned long size = GetBufSize();
+        std::unique_ptr<unsigned char[]> scratch(new unsigned char[size]);
+        std::memcpy(scratch.get(), GetBuf(), size);
+        text = Byte2ToTChar(scratch.get(), size);
     }
     {
         TChangeGuard quiet(*this);
@@ -200,17 +182,12 @@ void TMyMemo::DisplayTextString() {
 void TMyMemo::FormatHexString(QString& out, unsigned long position, unsigned char bytesPerRow) const {
     const memo::RowGeometry g = memo::GeometryOf(bytesPerRow == 8 ? LEN_EIGHT : bytesPerRow == 16 ? LEN_SIXTEEN : LEN_THIRTY2);
     // Callers ask for full rows only; a row past the end of the buffer still reads nothing beyond it.
-    const unsigned long available = position < FBufSize ? FBufSize - position : 0;
+    const unsigned long available = position < GetBufSize() ? GetBufSize() - position : 0;
     const unsigned long count = std::min(static_cast<unsigned long>(g.bytesPerRow), available);
-    out = count ? memo::RenderRows(FBuf.get() + position, count, g, 0) : QString();
+    out = count ? memo::RenderRows(GetBuf() + position, count, g, 0) : QString();
 }
 
-void TMyMemo::UpdateLines(unsigned long firstRow) {
-    ShowRowsFrom(static_cast<int>(std::min<unsigned long>(firstRow, static_cast<unsigned long>(FText.LineCount() - 1))));
-    // The replaced tail of the text leaves the caret at its end.
-    SetCaretPosition(FText.Length());
-    Change();
-}
+void TMyMemo::UpdateLines(unsigned long firstRow) { FEditor.UpdateLines(firstRow); }
 
 void TMyMemo::UpdateBuf() {
     // The document keeps a line break as a block separator; in the buffer it is CR LF.
@@ -221,7 +198,7 @@ void TMyMemo::UpdateBuf() {
     const auto size = static_cast<unsigned long>(bytes.size());
     std::unique_ptr<unsigned char[]> block(size ? new unsigned char[size] : nullptr);
     if (size) std::memcpy(block.get(), bytes.constData(), size);
-    ReplaceBuffer(std::move(block), size);
+    FEditor.ReplaceBytes(memo::ByteBuffer(std::move(block), size));
     FDirty = false;
 }
 
@@ -267,20 +244,20 @@ bool TMyMemo::LoadFromFile(const QString& fileName) {
         // out: the room it will take is asked for, and given back, first.
         if (size && !std::unique_ptr<unsigned char[]>(new (std::nothrow) unsigned char[size * 8ul])) return false;
     }
-    FPosted.clear();  // corrections of text that is gone
-    ReplaceBuffer(std::move(block), size);
+    FEditor.DropCorrections();  // corrections of text that is gone
+    FEditor.ReplaceBytes(memo::ByteBuffer(std::move(block), size));
     // The file's bytes supersede any text edited in the text style.
     FDirty = false;
     DisplayString();
     // The window shows a loaded file from its end: the caret goes there too, so that typing goes on from
     // the end of the data that is in view, not from byte 0 off screen.
-    if (FDisplayStyle == STYLE_HEX) SetCaretPosition(FText.Length());
+    if (FDisplayStyle == STYLE_HEX) SetCaretPosition(FEditor.Text().Length());
     return true;
 }
 
 bool TMyMemo::SaveToFile(const QString& fileName) {
     return platform::SaveFileContent(
-        fileName, QByteArrayView(reinterpret_cast<const char*>(FBuf.get()), static_cast<qsizetype>(FBufSize)));
+        fileName, QByteArrayView(reinterpret_cast<const char*>(FEditor.Bytes().Data()), static_cast<qsizetype>(GetBufSize())));
 }
 
 void TMyMemo::ScrollToBottom() {

@@ -4,15 +4,16 @@
 //
 // The rest of the program exchanges bytes only through AddBuf / GetBuf / GetBufSize / Clear and the file
 // operations; it never reads the text. In the hex style the text control keeps no copy of the text: it
-// draws the rows on screen from the buffer (MemoTextControl.h, MemoTextModel.h). Row geometry and caret
-// rules are in MemoGeometry.h.
+// draws the rows on screen from the buffer (MemoTextControl.h, MemoTextModel.h). The editing rules, with
+// the buffer, caret and selection they work on, are in MemoHexEditor.h; row geometry and caret rules in
+// MemoGeometry.h.
 #pragma once
 
 #include <QString>
-#include <deque>
 #include <memory>
 
 #include "components/MemoGeometry.h"
+#include "components/MemoHexEditor.h"
 #include "components/MemoTextControl.h"
 #include "components/MemoTextModel.h"
 
@@ -31,19 +32,25 @@ public:
 
     // Row width in the hex style; setting it does not re-render (it takes effect at the next rendering).
     TBytesOfEachLine BytesOfEachLine() const { return FBytesOfEachLine; }
-    void setBytesOfEachLine(TBytesOfEachLine value) { FBytesOfEachLine = value; }
+    void setBytesOfEachLine(TBytesOfEachLine value) {
+        FBytesOfEachLine = value;
+        FEditor.SetWidth(value);
+    }
 
     // The style property alone: setting it does not re-render. SetDisplayStyle sets it and renders.
     TDisplayStyle DisplayStyle() const { return FDisplayStyle; }
-    void setDisplayStyle(TDisplayStyle value) { FDisplayStyle = value; }
+    void setDisplayStyle(TDisplayStyle value) {
+        FDisplayStyle = value;
+        FEditor.SetHexStyle(value == STYLE_HEX);
+    }
     void SetDisplayStyle(TDisplayStyle style);
 
     // --- buffer ---
     // Appends count bytes and re-renders from the last row that held text; raises OnChange.
     void AddBuf(const unsigned char* bytes, unsigned long count);
     // The buffer (null when empty). Valid until the next change of the buffer; the memo owns it.
-    unsigned char* GetBuf() const { return FBufSize ? FBuf.get() : nullptr; }
-    unsigned long GetBufSize() const { return FBufSize; }
+    unsigned char* GetBuf() const { return GetBufSize() ? const_cast<unsigned char*>(FEditor.Bytes().Data()) : nullptr; }
+    unsigned long GetBufSize() const { return FEditor.SizeBytes(); }
     // Empties buffer and text. Raises no OnChange: callers refresh what they show themselves.
     void Clear();
     // The user has edited the text in the text style; the buffer is rebuilt from it before the next hex view.
@@ -116,71 +123,33 @@ protected:
 
 private:
     class TChangeGuard;
+    class TEditorView;
 
-    // Key handling of the hex style, split as the base control splits it: navigation keys, then characters.
+    // Keys of the hex style: the navigation keys and Delete as the editor's keys, then typed characters.
     bool KeyDown(QKeyEvent* e);
-    void KeyPress(QChar c);
-    static bool IsHexKey(QChar& c);
+    void KeyPress(QChar c) { FEditor.KeyPress(c); }
+    static bool IsHexKey(QChar& c) { return memo::HexEditor::IsHexKey(c); }
 
-    // Corrections posted to the memo itself: handled in the order posted, after the current event and before
-    // any further key or mouse input, however much of it is already waiting in the queue.
-    struct TMemoMessage {
-        enum Kind { CaretNextMessage, CaretPreMessage, CharChangeMessage, SpaceMessage, EnterMessage } kind;
-        int WParam;
-        int LParam;
-    };
-    void Post(TMemoMessage message);
-    void PostCaretNext(int deltaColumns);
-    void PostCharChange(int column, int line);
-    void PostSpace();
-    void PostEnter();
-    // Handles every posted correction, including those that the handlers post in turn.
+    // The editor's corrections run after the current event and before any further key or mouse input,
+    // however much of it is already waiting in the queue: while they wait, the application's input is
+    // watched, and a posted event covers the case of no input at all.
+    void WatchInputForCorrections();
+    // Handles every waiting correction, including those that the handlers make in turn.
     void HandlePosted();
     bool eventFilter(QObject* watched, QEvent* e) override;
-    void CaretNext(int deltaColumns);
-    void CaretPre();
-    void CharChange(int column, int line);
 
-    void PeplaceChar(int line, int byteInRow, unsigned char value);
-    void AddChar(unsigned char value);
-    void DeleteChar(unsigned long column, unsigned long line, bool forward);
-    // The bytes the selection touches, where a byte's cell starts, and Delete or Backspace over a selection:
-    // the bytes it touches are removed and the caret stands where the first of them was.
-    memo::ByteRange SelectedBytes() const;
-    memo::Caret CellOfByte(unsigned long index) const;
-    void DeleteSelectedBytes();
-
-    bool PasteHex(const QString& text);
-    // The text control's edit of a typed character: text at the caret, replacing `replace` characters
-    // after it (never a selection); the caret ends after it. Raises OnChange, as any user edit does.
-    void TypeAtCaret(const QString& text, int replace);
-
-    // Caret as (column, line); setting it removes any selection.
-    memo::Caret CaretPos() const { return memo::Caret{CaretColumn(), CaretLine()}; }
-    void SetCaretPos(memo::Caret at);
-    int CaretLineLength() const { return FText.LineLength(CaretLine()); }
-    int LinesHoldingText() const;
-    memo::RowGeometry Geometry() const { return memo::GeometryOf(FBytesOfEachLine); }
     // The hex rows shown again from the buffer, from a line on or whole, and the view told.
-    void ShowRowsFrom(int line);
+    void ShowRowsFrom(int line) { FEditor.ShowRowsFrom(line); }
     void ShowTextStyle(bool shown);
-    // Room for sizeBytes in the block (the bytes kept); false, changing nothing, when memory runs out.
-    bool Reserve(unsigned long sizeBytes);
-    // The buffer becomes block, of sizeBytes, the block's whole size.
-    void ReplaceBuffer(std::unique_ptr<unsigned char[]> block, unsigned long sizeBytes);
     void OnTextChanged();
 
     bool FDirty = false;
     TBytesOfEachLine FBytesOfEachLine = LEN_EIGHT;
     TDisplayStyle FDisplayStyle = STYLE_HEX;
-    // The buffer: FBufSize bytes in a block of FBufCapacity, which grows as a growing array does (by half
-    // again when full), so that appends do not copy the whole buffer each time.
-    std::unique_ptr<unsigned char[]> FBuf;
-    unsigned long FBufSize = 0;
-    unsigned long FBufCapacity = 0;
-    memo::TextModel FText{FBuf, FBufSize};
+    // The buffer, the hex rows it shows, the caret and selection, and the hex editing rules over them.
+    memo::HexEditor FEditor;
+    std::unique_ptr<TEditorView> FView;
     TMemoTextStyleEditor* FTextEditor = nullptr;  // the text style's ordinary editor, over the hex view
-    std::deque<TMemoMessage> FPosted;
     bool FWatchingInput = false;  // the application's input is watched while corrections wait
     int FInternalEdit = 0;  // > 0 while the memo itself changes the text (OnChange is then raised explicitly)
 };

@@ -12,17 +12,19 @@ Q_DECLARE_METATYPE(TBytesOfEachLine)
 
 namespace {
 
-// The buffer of a memo: a block and its size, as the model reads them.
+// The bytes a model holds, set and read as a byte array.
 struct Bytes {
-    explicit Bytes(const QByteArray& initial) { Set(initial); }
+    Bytes(memo::TextModel& model, const QByteArray& initial) : model(model) { Set(initial); }
     void Set(const QByteArray& bytes) {
-        block.reset(new unsigned char[std::max<qsizetype>(1, bytes.size())]);
-        std::copy(bytes.begin(), bytes.end(), block.get());
-        size = static_cast<unsigned long>(bytes.size());
+        memo::ByteBuffer& buffer = model.Buffer();
+        QVERIFY(buffer.Reserve(static_cast<unsigned long>(bytes.size())));
+        std::copy(bytes.begin(), bytes.end(), buffer.Data());
+        buffer.SetSize(static_cast<unsigned long>(bytes.size()));
     }
-    QByteArray Get() const { return QByteArray(reinterpret_cast<const char*>(block.get()), qsizetype(size)); }
-    std::unique_ptr<unsigned char[]> block;
-    unsigned long size = 0;
+    QByteArray Get() const { return QByteArray(reinterpret_cast<const char*>(Data()), qsizetype(Size())); }
+    const unsigned char* Data() const { return model.Bytes(); }
+    unsigned long Size() const { return model.SizeBytes(); }
+    memo::TextModel& model;
 };
 
 // Every query of the model against the same text held as a string; an empty string when they agree.
@@ -78,10 +80,10 @@ void TestMemoTextModel::renderingOfTheBuffer_data() {
 void TestMemoTextModel::renderingOfTheBuffer() {
     QFETCH(TBytesOfEachLine, width);
     QFETCH(int, size);
-    Bytes bytes(memotest::Counting(size, 0xF0));
-    memo::TextModel model(bytes.block, bytes.size);
+    memo::TextModel model;
+    Bytes bytes(model, memotest::Counting(size, 0xF0));
     model.Render(memo::GeometryOf(width));
-    const QString rows = memo::RenderRows(bytes.block.get(), bytes.size, memo::GeometryOf(width), 0);
+    const QString rows = memo::RenderRows(bytes.Data(), bytes.Size(), memo::GeometryOf(width), 0);
     QCOMPARE(rows, Rows(bytes.Get(), width));
     QCOMPARE(Disagreement(model, rows), QString());
     QCOMPARE(model.RenderedLength(), rows.size());
@@ -105,8 +107,8 @@ void TestMemoTextModel::typingAByteAtTheEnd() {
     QFETCH(TBytesOfEachLine, width);
     QFETCH(int, size);
     const QByteArray before = memotest::Counting(size);
-    Bytes bytes(before);
-    memo::TextModel model(bytes.block, bytes.size);
+    memo::TextModel model;
+    Bytes bytes(model, before);
     model.Render(memo::GeometryOf(width));
     QString text = Rows(before, width);
     const QString after = Rows(before + '\xAB', width);
@@ -131,8 +133,8 @@ void TestMemoTextModel::typingAByteAtTheEnd() {
 }
 
 void TestMemoTextModel::digitTypedOverACell() {
-    Bytes bytes(memotest::Counting(20));
-    memo::TextModel model(bytes.block, bytes.size);
+    memo::TextModel model;
+    Bytes bytes(model, memotest::Counting(20));
     model.Render(memo::GeometryOf(LEN_SIXTEEN));
     QString text = Rows(bytes.Get(), LEN_SIXTEEN);
     model.Replace(27, 1, QStringLiteral("F"));
@@ -155,8 +157,8 @@ void TestMemoTextModel::digitTypedOverACell() {
 void TestMemoTextModel::randomEditsAgreeWithAString() {
     for (const quint32 seed : {1u, 2u, 3u}) {
         QRandomGenerator random(seed);
-        Bytes bytes(memotest::Counting(40));
-        memo::TextModel model(bytes.block, bytes.size);
+        memo::TextModel model;
+        Bytes bytes(model, memotest::Counting(40));
         model.Render(memo::GeometryOf(LEN_SIXTEEN));
         QString text = Rows(bytes.Get(), LEN_SIXTEEN);
         const QString alphabet = QStringLiteral("0A \n");

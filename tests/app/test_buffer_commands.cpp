@@ -52,15 +52,6 @@ QStringList nonEmptyLines(const QString& text)
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-int redLines(const QList<LogLine>& lines)
-{
-    int count = 0;
-    for (const LogLine& line : lines) {
-        count += line.color == clRed ? 1 : 0;
-    }
-    return count;
-}
-
 }  // namespace
 
 class BufferCommandsTest : public QObject {

@@ -56,9 +56,12 @@ AppFixture::AppFixture(bool plugAdapter) : m_state(std::make_unique<State>()) {
         state->lastFilters = request.qtFilters;
         if (state->fileDialogAnswers.empty())
             return std::nullopt;
-        std::optional<QString> answer = state->fileDialogAnswers.front();
+        // No answer (nullopt) is a cancel; the name is copied out before its answer leaves the queue.
+        const bool cancelled = !state->fileDialogAnswers.front().has_value();
+        const QString name = cancelled ? QString() : *state->fileDialogAnswers.front();
         state->fileDialogAnswers.pop_front();
-        return answer;
+        if (cancelled) return std::nullopt;
+        return name;
     });
 
     // Notices of the plugging above are posted before the window exists; they are no one's business.

@@ -29,7 +29,6 @@ std::uint16_t StartAddress(const QByteArray& text) {
 }  // namespace
 
 void TMainForm::EepromRead() {
-    if (CommandRunning()) return;
     const QByteArray addressText = HexEdit1->text().toLatin1();
     if (addressText.isEmpty() || addressText.size() % 2 != 0) {
         AddLog(QString::fromUtf8("读参数输入错!"), clRed);
@@ -59,7 +58,6 @@ void TMainForm::EepromRead() {
 }
 
 void TMainForm::EepromWrite(bool thenVerify) {
-    if (CommandRunning()) return;
     const QByteArray addressText = HexEdit2->text().toLatin1();
     if (addressText.isEmpty() || addressText.size() % 2 != 0) {
         AddLog(QString::fromUtf8("写参数输入错!"), clRed);
@@ -89,7 +87,6 @@ void TMainForm::EepromWrite(bool thenVerify) {
 }
 
 void TMainForm::N7Click() {
-    if (CommandRunning()) return;
     if (!connected) {
         AddLog(QString::fromUtf8("设备未连接!"), clRed);
         return;

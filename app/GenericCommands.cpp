@@ -32,7 +32,6 @@ std::uint16_t LeadingDecimal(const QString& text) {
 }  // namespace
 
 void TMainForm::Button4Click() {
-    if (CommandRunning()) return;  // one command at a time (the menu item and a tick still call here)
     if (!connected) {
         AddLog(QString::fromUtf8("设备未连接!"), clRed);
         return;
@@ -96,7 +95,6 @@ void TMainForm::ShowReadData(const std::uint8_t* bytes, std::uint32_t length) {
 }
 
 void TMainForm::Button5Click() {
-    if (CommandRunning()) return;  // one command at a time (the menu item and a tick still call here)
     std::uint16_t chunkBytes = LeadingDecimal(Edit3->text());
     if (!connected) {
         AddLog(QString::fromUtf8("设备未连接!"), clRed);

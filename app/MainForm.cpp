@@ -2,6 +2,7 @@
 #include "app/main.h"
 
 #include "app/AdapterIcon.h"
+#include "app/CommandGate.h"
 #include "app/CommandShortcuts.h"
 
 #include <QCloseEvent>
@@ -48,8 +49,8 @@ TMainForm::TMainForm(QWidget* owner) : QWidget(owner, Qt::Window) {
         move(screen->availableGeometry().center() - rect().center());
 
     CreateControls();
-    ConnectHandlers();
     CreateCommandRunner();
+    ConnectHandlers();
     AddCommandShortcuts(*this);
     connected = false;
     polling = false;
@@ -85,9 +86,9 @@ void TMainForm::Button8Click() { close(); }
 bool TMainForm::event(QEvent* e) {
     if (e->type() == platform::DeviceChangeEvent::eventType()) {
         const auto* notice = static_cast<const platform::DeviceChangeEvent*>(e);
-        if (WaitsForCommand()) {
+        if (commandGate->Waits()) {
             // Handled once the running command has ended, after what came before it.
-            NoticeAfterCommand(*notice);
+            commandGate->NoticeLater(*notice);
             return true;
         }
         // A handler like the connected ones: what it throws stops here, not in Qt's event code.
@@ -98,10 +99,10 @@ bool TMainForm::event(QEvent* e) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
-    if (WaitsForCommand()) {
+    if (commandGate->Waits()) {
         // The command is cancelled first; the window closes once it has ended.
         CancelCommand();
-        CloseAfterCommand();
+        commandGate->CloseLater();
         e->ignore();
         return;
     }

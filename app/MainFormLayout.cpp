@@ -18,6 +18,7 @@
 
 #include <algorithm>
 
+#include "app/CommandGate.h"
 #include "app/StatusBar.h"
 #include "components/MyMemo.h"
 #include "components/CaptionedGroupBox.h"
@@ -264,19 +265,39 @@ void TMainForm::PlaceBottomStrip() {
 }
 
 // Every handler is connected through ConnectHandler: what one throws (a number that does not convert) is
-// shown in the error box at the handler's edge and the window carries on with the next event.
+// shown in the error box at the handler's edge and the window carries on with the next event. Each
+// control that matters to a bus command is registered here once with its role (app/CommandGate.h).
 void TMainForm::ConnectHandlers() {
     using platform::ConnectHandler;
-    const std::pair<QPushButton*, void (TMainForm::*)()> buttons[] = {
-        {Button1, &TMainForm::Button1Click},   {Button2, &TMainForm::Button2Click},
-        {Button3, &TMainForm::Button3Click},   {Button4, &TMainForm::Button4Click},
-        {Button5, &TMainForm::Button5Click},   {Button6, &TMainForm::Button6Click},
-        {Button7, &TMainForm::Button7Click},   {Button8, &TMainForm::Button8Click},
-        {Button13, &TMainForm::Button13Click}, {Button14, &TMainForm::Button14Click},
-        {Button16, &TMainForm::Button16Click}, {Button17, &TMainForm::Button17Click},
+    constexpr CommandRole starts = CommandRole::StartsCommand;
+    struct Button {
+        QPushButton* control;
+        void (TMainForm::*handler)();
+        CommandRole role;
     };
-    for (const auto& [control, handler] : buttons)
+    const Button buttons[] = {
+        {Button2, &TMainForm::Button2Click, starts},   {Button3, &TMainForm::Button3Click, starts},
+        {Button4, &TMainForm::Button4Click, starts},   {Button5, &TMainForm::Button5Click, starts},
+        {Button6, &TMainForm::Button6Click, starts},   {Button7, &TMainForm::Button7Click, starts},
+        {Button13, &TMainForm::Button13Click, starts}, {Button14, &TMainForm::Button14Click, starts},
+        {Button16, &TMainForm::Button16Click, starts}, {Button17, &TMainForm::Button17Click, starts},
+        {Button8, &TMainForm::Button8Click, CommandRole::EndsCommand},  // 退出: cancels, then closes
+    };
+    for (const auto& [control, handler, role] : buttons) {
         ConnectHandler(control, &QPushButton::clicked, this, handler);
+        commandGate->Register(control, role);
+    }
+    // While polling it stops the repetition; otherwise it would start one and is inert.
+    ConnectHandler(Button1, &QPushButton::clicked, this, &TMainForm::Button1Click);
+    commandGate->Register(Button1, CommandRole::EndsCommand, [this] { return polling; });
+    // The inputs of a command, and the pins, which a command must not meet half changed.
+    for (QWidget* input : std::initializer_list<QWidget*>{GroupBox4, GroupBox7, CheckBox1, ComboBox1, HexEdit1, Edit1,
+                                                          HexEdit2, Edit3})
+        commandGate->Register(input, starts);
+    // The polling period and mode, the views and the log.
+    for (QWidget* live : std::initializer_list<QWidget*>{Edit2, RadioButton3, RadioButton4, RadioButton5, RadioButton6,
+                                                         MyMemo1, MyMemo2, RichEdit1})
+        commandGate->Register(live, CommandRole::StaysLive);
 
     // clicked: raised by the user's clicks only, so that the window's own updates of these boxes
     // (UpdateControlState) never reach the adapter.
@@ -286,13 +307,21 @@ void TMainForm::ConnectHandlers() {
     // textEdited: the user's edits only, not the window's own setText.
     ConnectHandler(HexEdit3, &QLineEdit::textEdited, this, &TMainForm::HexEdit3Change);
 
-    const std::pair<QAction*, void (TMainForm::*)()> actions[] = {
-        {Save1, &TMainForm::Save1Click}, {Save2, &TMainForm::Save2Click}, {N1, &TMainForm::N1Click}, {N7, &TMainForm::N7Click},
-        {N2, &TMainForm::N2Click},       {N3, &TMainForm::N3Click},       {N4, &TMainForm::N4Click},
-        {N5, &TMainForm::N5Click},       {N6, &TMainForm::N6Click},
+    struct Item {
+        QAction* action;
+        void (TMainForm::*handler)();
+        CommandRole role;
     };
-    for (const auto& [action, handler] : actions)
+    const Item actions[] = {
+        {Save1, &TMainForm::Save1Click, CommandRole::StaysLive}, {Save2, &TMainForm::Save2Click, starts},
+        {N1, &TMainForm::N1Click, starts}, {N7, &TMainForm::N7Click, starts}, {N2, &TMainForm::N2Click, starts},
+        {N3, &TMainForm::N3Click, starts}, {N4, &TMainForm::N4Click, starts}, {N5, &TMainForm::N5Click, starts},
+        {N6, &TMainForm::N6Click, starts},
+    };
+    for (const auto& [action, handler, role] : actions) {
         ConnectHandler(action, &QAction::triggered, this, handler);
+        commandGate->Register(action, role);
+    }
 
     ConnectHandler(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
     ConnectHandler(MyMemo1, &TMyMemo::OnChange, this, &TMainForm::MyMemo1Change);

@@ -6,6 +6,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/CommandGate.h"
 #include "platform/StrToInt.h"
 
 namespace {
@@ -39,9 +40,6 @@ void TMainForm::Button1Click()
     if (RadioButton4->isChecked()) {
         return;  // manual mode: the button neither starts nor stops
     }
-    if (CommandRunning() && !polling) {
-        return;  // polling does not start while a command runs; it may stop
-    }
     if (polling) {
         Timer1->stop();
         polling = false;
@@ -55,15 +53,15 @@ void TMainForm::Button1Click()
         pollingPeriodErrorShown = false;
     }
     UpdateControlState();
-    ApplyCommandInertness();  // a refresh during a command leaves its controls inert
+    commandGate->KeepInert();  // a refresh during a command leaves its controls inert
 }
 
 void TMainForm::Timer1Timer()
 {
     // A tick never starts a command while one runs: it is taken up once that command has ended, as a
     // tick that waited for a busy window would have been.
-    if (WaitsForCommand()) {
-        TickAfterCommand();
+    if (commandGate->Waits()) {
+        commandGate->TickLater();
         return;
     }
     // The period is reread on every tick, so a change made while polling takes effect from the next tick.

@@ -1,7 +1,8 @@
 // The main window: controls, connection state, the activity log and every command of the utility.
 // Its methods live in files by concern: MainForm.cpp (construction, lifecycle), MainFormLayout.cpp
 // (controls), ActivityLog.cpp, ControlState.cpp, Connection.cpp, Transfer.cpp, GenericCommands.cpp,
-// EepromCommands.cpp, Polling.cpp, PinControls.cpp, BufferCommands.cpp, DialogCommands.cpp.
+// EepromCommands.cpp, Polling.cpp, PinControls.cpp, BufferCommands.cpp, DialogCommands.cpp, BusCommand.cpp;
+// its bus commands pass the command gate (CommandGate.h), where each control has its role.
 #pragma once
 
 #include <QColor>
@@ -38,7 +39,7 @@ class TMyMemo;
 class TStatusBar;
 class TFileDialog;
 class TCommandProgress;
-class BusCommandRunner;
+class CommandGate;
 namespace core {
 class TransferEngine;
 enum class Outcome;
@@ -137,8 +138,6 @@ public:
     // runs with, whatever the record says after a refused change. The transfer engine's bounds use them.
     std::optional<AdapterSettings> acceptedSettings;
     std::uint32_t sentCount = 0;
-    platform::HDEVNOTIFY notifyHandle = 0;
-    bool pollingPeriodErrorShown = false;  // an unusable period while polling is reported once
 
     // Each line of RichEdit1 keeps the TColor it was written with in this text-format property, beside
     // the QColor it is painted in.
@@ -146,40 +145,19 @@ public:
 
     // --- the window's own methods ---
     void AddLog(const QString& text, TColor color);
-    void LoadDefaultSettings();
     void UpdateControlState();
     void UpdateStatusBar();
-    bool FindAdapter(std::uint32_t& deviceIndex);
-    void RegisterDeviceNotify();
-    void UnregisterDeviceNotify();
     void OnDeviceChange(std::uint32_t event, const platform::DEV_BROADCAST_HDR* broadcast);
+    // A bus command runs (app/CommandGate.h).
+    bool CommandRunning() const;
+    // Asks the running command to stop at its next request or status poll; nothing when none runs.
+    void CancelCommand();
     bool TransferWrite(std::uint8_t slaveAddress, const std::uint8_t* data, std::uint16_t length);
     bool TransferRead(std::uint8_t slaveAddress, std::uint8_t* destination, std::uint16_t count,
                       std::uint8_t targetAddressSize, const std::uint8_t* targetAddress);
     void EepromRead();
     // thenVerify: read the range back afterwards and compare ("写入并校验").
     void EepromWrite(bool thenVerify = false);
-    // The open adapter as the bus core sees it: handle, settings record and the accepted bus settings.
-    core::AdapterSession Session() const;
-    // Runs the bus work of one command on the bus core, off the window's thread, and returns when it has
-    // ended: job gets a transfer engine on a copy of Session() whose lines reach AddLog as they are made.
-    // Meanwhile the window stays alive but the controls that start a command or change its inputs are
-    // inert (and the send view refuses edits when the command sends it), device notices and a close wait
-    // for the end, Escape and the cancel button cancel. A command expected to take longer than about half
-    // a second shows its progress (of totalBytes). Refused (Failed, nothing logged) while a command runs.
-    core::Outcome RunBusCommand(const std::function<core::Outcome(core::TransferEngine&)>& job,
-                                std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
-    bool CommandRunning() const;
-    // Asks the running command to stop at its next request or status poll; nothing when none runs.
-    void CancelCommand();
-    // The send buffer's bytes as the user left them: edits still on their way to the buffer are applied first.
-    std::vector<std::uint8_t> SendBufferSnapshot();
-    // The read length of Edit1 (a non-number throws EConvertError); false after its red line when it is 0
-    // or, taken as unsigned, above maxBytes.
-    bool ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length);
-    // A completed read: appended to the receive buffer, the receive counter, the summary line, the view at
-    // its last line.
-    void ShowReadData(const std::uint8_t* bytes, std::uint32_t length);
 
 public slots:
     // --- event handlers ---
@@ -221,28 +199,42 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
-    struct CommandFreeze;
-    struct AfterCommand;
-    struct CommandWaits;
+    // --- the window's own methods, used by its handlers only ---
+    void LoadDefaultSettings();
+    bool FindAdapter(std::uint32_t& deviceIndex);
+    void RegisterDeviceNotify();
+    void UnregisterDeviceNotify();
+    // The open adapter as the bus core sees it: handle, settings record and the accepted bus settings.
+    core::AdapterSession Session() const;
+    // Runs the bus work of one command on the bus core, off the window's thread, and returns when it has
+    // ended: job gets a transfer engine on a copy of Session() whose lines reach AddLog as they are made.
+    // Meanwhile the window stays alive but the controls registered as starting a command are inert (and
+    // the send view refuses edits when the command sends it), device notices, a close and input wait for
+    // the end, Escape and the cancel button cancel. A command expected to take longer than about half a
+    // second shows its progress (of totalBytes). Refused (Failed, nothing logged) while a command runs:
+    // the one check of that, for every handler.
+    core::Outcome RunBusCommand(const std::function<core::Outcome(core::TransferEngine&)>& job,
+                                std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
+    // The send buffer's bytes as the user left them: edits still on their way to the buffer are applied first.
+    std::vector<std::uint8_t> SendBufferSnapshot();
+    // The read length of Edit1 (a non-number throws EConvertError); false after its red line when it is 0
+    // or, taken as unsigned, above maxBytes.
+    bool ReadLengthWithin(std::uint32_t maxBytes, std::uint32_t& length);
+    // A completed read: appended to the receive buffer, the receive counter, the summary line, the view at
+    // its last line.
+    void ShowReadData(const std::uint8_t* bytes, std::uint32_t length);
+
     void CreateCommandRunner();
-    void BeginCommand(std::chrono::microseconds expected, std::uint64_t totalBytes, bool sendsSendBuffer);
-    void EndCommand();
-    void ApplyCommandInertness();
-    // A command runs, or what arrived during one still waits to be taken up: notices, a close, a tick
-    // and input wait too (NoticeAfterCommand, CloseAfterCommand, TickAfterCommand).
-    bool WaitsForCommand() const;
-    void NoticeAfterCommand(const platform::DeviceChangeEvent& notice);
-    void CloseAfterCommand();
-    void TickAfterCommand();
-    void TakeUpAfterCommand();
     void CreateControls();
     void ConnectHandlers();
     void PlaceBottomStrip();
+
+    platform::HDEVNOTIFY notifyHandle = 0;
+    bool pollingPeriodErrorShown = false;  // an unusable period while polling is reported once
     bool formDestroyed = false;  // FormDestroy runs once: from the destructor (closing does not run it)
 
-    BusCommandRunner* commandRunner = nullptr;
-    std::shared_ptr<CommandFreeze> commandFreeze;  // what the running command made inert, to give back
-    std::shared_ptr<CommandWaits> commandWaits;    // the held input and what waits for the command's end
+    // One command at a time, the controls' roles around it, the held input and what waits for its end.
+    CommandGate* commandGate = nullptr;
 };
 
 // The one main window of the running program (assigned before the window's start-up code runs).

@@ -2,6 +2,7 @@
 // progress, Escape and the cancel button, a polling tick, a close and an unplug that arrive meanwhile, and
 // typing into the send view while a write sends it. Each action is taken at a chosen line of the log,
 // while the command is running.
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -264,6 +265,26 @@ private slots:
         QCOMPARE(app.takeNewLog().last(), (LogLine{QString::asprintf("成功写入%d字节!", kLongWriteBytes), clBlue}));
         QVERIFY(std::equal(part->memory().begin(), part->memory().begin() + kLongWriteBytes,
                            MemoBytes(*form.MyMemo1).begin()));
+    }
+
+    // The menu items that start a command or open a window are off while a read runs (写入并校验 among
+    // them); clearing the log stays; afterwards all are as before.
+    void menuItemsInertDuringCommand() {
+        AppFixture app;
+        PrepareEeprom(app, 8 * kPageBytes);
+        TMainForm& form = app.form();
+        const QList<QAction*> inert{form.N1, form.N2, form.N3, form.N4, form.N5, form.N6, form.N7, form.Save2};
+        QList<bool> during;
+        bool clearLogEnabled = false;
+        AtLogLine probe(form, u"正在执行读..."_s, 1, [&] {
+            for (QAction* action : inert) during << action->isEnabled();
+            clearLogEnabled = form.Save1->isEnabled();
+        });
+        form.Button4Click();
+        QVERIFY(probe.fired());
+        QCOMPARE(during, QList<bool>(inert.size(), false));
+        QVERIFY(clearLogEnabled);
+        for (QAction* action : inert) QVERIFY(action->isEnabled());
     }
 
     // A command expected to be short (one generic read) shows no progress.

@@ -43,7 +43,9 @@ bool MakeSparseFile(const QString& path, qint64 sizeBytes) {
     return f.open(QIODevice::WriteOnly) && f.resize(sizeBytes);
 }
 
-// The address space the process holds now, from /proc/self/statm (pages).
+#ifndef MERIVAX_TEST_UNDER_ASAN
+// The address space the process holds now, from /proc/self/statm (pages). Not under AddressSanitizer,
+// whose shadow memory makes an address-space cap meaningless (the test caps it only without).
 rlim_t AddressSpaceBytes() {
     unsigned long pages = 0;
     FILE* statm = std::fopen("/proc/self/statm", "r");
@@ -52,6 +54,7 @@ rlim_t AddressSpaceBytes() {
     std::fclose(statm);
     return read == 1 ? static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) : 0;
 }
+#endif
 
 QByteArray ReadFile(const QString& path) {
     QFile f(path);

@@ -49,31 +49,49 @@ Bytes Noise(std::size_t count) {
     return bytes;
 }
 
-// Runs action once, when the log gets the nth line holding text.
-class AtLogLine : public QObject {
+// Runs action with each line the log gets that holds one of the texts, until it answers false.
+class AtEachLogLine : public QObject {
 public:
-    AtLogLine(TMainForm& form, QString text, int nth, std::function<void()> action)
-        : m_document(*form.RichEdit1->document()), m_text(std::move(text)), m_nth(nth), m_action(std::move(action)) {
+    AtEachLogLine(TMainForm& form, QStringList texts, std::function<bool(const QString& line)> action)
+        : m_document(*form.RichEdit1->document()), m_texts(std::move(texts)), m_action(std::move(action)) {
         m_handledBlock = m_document.blockCount() - 1;
         connect(&m_document, &QTextDocument::contentsChanged, this, [this] { Check(); });
     }
-    bool fired() const { return m_fired; }
+    bool done() const { return m_done; }
 
 private:
     void Check() {
         const QTextBlock last = m_document.lastBlock();
-        if (m_fired || last.blockNumber() <= m_handledBlock || !last.text().contains(m_text)) return;
+        // A new line is an empty block first, then gets its text.
+        if (m_done || last.blockNumber() <= m_handledBlock || last.text().isEmpty()) return;
         m_handledBlock = last.blockNumber();
-        if (++m_seen < m_nth) return;
-        m_fired = true;
-        m_action();
+        for (const QString& text : m_texts)
+            if (last.text().contains(text)) {
+                m_done = !m_action(last.text());
+                return;
+            }
     }
 
     QTextDocument& m_document;
-    QString m_text;
-    int m_nth;
-    std::function<void()> m_action;
+    QStringList m_texts;
+    std::function<bool(const QString& line)> m_action;
     int m_handledBlock = 0;
+    bool m_done = false;
+};
+
+// Runs action once, when the log gets the nth line holding text.
+class AtLogLine : public AtEachLogLine {
+public:
+    AtLogLine(TMainForm& form, const QString& text, int nth, std::function<void()> action)
+        : AtEachLogLine(form, {text}, [this, nth, action = std::move(action)](const QString&) {
+              if (++m_seen < nth) return true;
+              m_fired = true;
+              action();
+              return false;
+          }) {}
+    bool fired() const { return m_fired; }
+
+private:
     int m_seen = 0;
     bool m_fired = false;
 };
@@ -148,7 +166,9 @@ QList<TypedKey> KeysOf(const QString& script) {
 }
 
 // Queues key presses and releases for the keys of a script at the window, as the window system queues
-// typed keys behind each other (see QueueTypedDigits).
+// typed keys behind each other: each goes to the control that has the focus when it is delivered. Each
+// starts out not accepted, as a key from the window system may: the application offers it to the
+// control's parents until one takes it.
 void QueueTypedKeys(QWidget& window, const QString& script) {
     for (const TypedKey& typed : KeysOf(script)) {
         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
@@ -166,57 +186,12 @@ QPair<int, int> AnchorAndCaret(const QLineEdit& field) {
     return {caret == field.selectionStart() ? field.selectionEnd() : field.selectionStart(), caret};
 }
 
-// Runs action with each line the log gets that holds one of the texts, until it answers false.
-class AtEachLogLine : public QObject {
-public:
-    AtEachLogLine(TMainForm& form, QStringList texts, std::function<bool(const QString& line)> action)
-        : m_document(*form.RichEdit1->document()), m_texts(std::move(texts)), m_action(std::move(action)) {
-        m_handledBlock = m_document.blockCount() - 1;
-        connect(&m_document, &QTextDocument::contentsChanged, this, [this] { Check(); });
-    }
-    bool done() const { return m_done; }
-
-private:
-    void Check() {
-        const QTextBlock last = m_document.lastBlock();
-        // A new line is an empty block first, then gets its text.
-        if (m_done || last.blockNumber() <= m_handledBlock || last.text().isEmpty()) return;
-        m_handledBlock = last.blockNumber();
-        for (const QString& text : m_texts)
-            if (last.text().contains(text)) {
-                m_done = !m_action(last.text());
-                return;
-            }
-    }
-
-    QTextDocument& m_document;
-    QStringList m_texts;
-    std::function<bool(const QString& line)> m_action;
-    int m_handledBlock = 0;
-    bool m_done = false;
-};
-
 // Polling on in read mode, at period (ms; 0: the test ticks).
 void StartPolling(TMainForm& form, const QString& period) {
     form.RadioButton3->setChecked(true);  // timed
     form.RadioButton5->setChecked(true);  // read
     form.Edit2->setText(period);
     form.Button1->click();
-}
-
-// Queues key presses and releases for the digits at the window, as the window system queues typed keys
-// behind each other: each goes to the control that has the focus when it is delivered. Each starts out
-// not accepted, as a key from the window system may: the application offers it to the control's parents
-// until one takes it.
-void QueueTypedDigits(QWidget& window, const QString& digits) {
-    for (const QChar digit : digits) {
-        const int key = digit.isDigit() ? Qt::Key_0 + (digit.unicode() - '0') : Qt::Key_A + (digit.toUpper().unicode() - 'A');
-        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            auto* event = new QKeyEvent(type, key, Qt::NoModifier, QString(digit));
-            event->ignore();
-            QCoreApplication::postEvent(window.windowHandle(), event);
-        }
-    }
 }
 
 }  // namespace
@@ -428,7 +403,7 @@ private slots:
 
         const Bytes before = MemoBytes(*form.MyMemo1);
         const QString typed = u"0123456789abcdefFEDCBA98765432100123456789ABCDEF"_s;
-        QueueTypedDigits(form, typed);
+        QueueTypedKeys(form, typed);
         app.processPostedEvents();
         const Bytes after = MemoBytes(*form.MyMemo1);
         QVERIFY(after.size() >= before.size() && std::equal(before.begin(), before.end(), after.begin()));
@@ -487,10 +462,10 @@ private slots:
         auto* edit = form.findChild<QLineEdit*>(field);
         edit->clear();
         edit->setFocus();
-        QueueTypedDigits(form, before);
+        QueueTypedKeys(form, before);
         app.processPostedEvents();
         QCOMPARE(edit->text(), before);
-        AtLogLine probe(form, write ? u"正在执行写..."_s : u"正在执行读..."_s, 1, [&] { QueueTypedDigits(form, during); });
+        AtLogLine probe(form, write ? u"正在执行写..."_s : u"正在执行读..."_s, 1, [&] { QueueTypedKeys(form, during); });
         write ? form.Button5Click() : form.Button4Click();
         QVERIFY(probe.fired());
         app.processPostedEvents();
@@ -699,7 +674,7 @@ private slots:
         const Bytes sendBytes = MemoBytes(*form.MyMemo1);
         AtLogLine probe(form, u"正在执行读..."_s, 1, [&] {
             QTest::mouseClick(form.HexEdit1, Qt::LeftButton, Qt::NoModifier, form.HexEdit1->rect().center());
-            QueueTypedDigits(form, u"1234"_s);
+            QueueTypedKeys(form, u"1234"_s);
         });
         form.Button4Click();
         QVERIFY(probe.fired());

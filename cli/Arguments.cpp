@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <functional>
 
 #include "adapter/BridgeLimits.h"
@@ -57,6 +59,16 @@ CLI::App* addFileOut(CLI::App* command, Arguments& a) {
         ->type_name("FILE");
     addFormat(command, a);
     return command;
+}
+
+// A word as a shell takes it back: as it is when plain, else in single quotes.
+std::string shellWord(const std::string& word) {
+    bool plain = !word.empty();
+    for (const char c : word) plain = plain && (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("_@%+=:,./-", c));
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 // The subcommands chosen, "eeprom read"; empty when none was.
@@ -204,6 +216,9 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
         for (CLI::App* sub : command->get_subcommands([](CLI::App*) { return true; })) keepExtras(sub);
     };
     keepExtras(&app);
+
+    a.commandLine = "merivax-cli";
+    for (const std::string& word : words) a.commandLine += " " + shellWord(word);
 
     ParseOutcome outcome;
     // The build makes the bash completion file from the table above (never listed in --help).

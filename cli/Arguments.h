@@ -11,6 +11,7 @@ enum class Command { List, Scan, Read, Write, Xfer, EepromRead, EepromWrite, Eep
 
 struct Arguments {
     Command command = Command::List;
+    std::string commandLine;  // as typed, quoted for a shell: the first line of the run in --log
 
     // Global options (before or after the subcommand).
     std::string adapter;  // serial or index

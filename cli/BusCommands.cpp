@@ -24,19 +24,30 @@
 namespace cli {
 namespace {
 
-// The progress sink of a long command, drawn as a bar on a terminal.
+// The part's slave address for a memory address (the block bits of a request there).
+std::uint8_t slaveAt(const Job& job, std::uint32_t address) {
+    return eeprom::AddressRequest(job.slave, address, eeprom::ReadAddressByteCount(job.eepromType)).slaveAddress;
+}
+
+// The progress sink of a long command, drawn as a bar on a terminal. For an EEPROM command it also tells
+// the log which block's slave the next request goes to.
 class BarProgress : public core::ProgressSink {
 public:
     BarProgress(const CommandContext& c, const char* label, std::uint64_t total)
-        : m_bar(c.streams.err, !c.job.quiet, label, total, &now) {}
+        : m_context(c), m_bar(c.streams.err, !c.job.quiet, label, total, &now) {
+        if (c.job.eepromType >= 0) c.log.setSlave(slaveAt(c.job, c.job.start));
+    }
     void Progress(std::uint64_t doneBytes, std::uint64_t) override {
         m_done = doneBytes;
         m_bar.update(doneBytes);
+        const Job& job = m_context.job;
+        if (job.eepromType >= 0 && doneBytes < job.count) m_context.log.setSlave(slaveAt(job, job.start + std::uint32_t(doneBytes)));
     }
     std::uint64_t done() const { return m_done; }
     void finish() { m_bar.finish(); }
 
 private:
+    const CommandContext& m_context;
     ProgressBar m_bar;
     std::uint64_t m_done = 0;
 };
@@ -92,7 +103,15 @@ int runScan(const CommandContext& c) {
     const core::FastTiming timing;
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::vector<std::uint8_t> present;
+    // One log line for the scan, not the probe lines of every address.
+    log.setMuted(true);
     const core::Result scanned = core::ScanBus(engine, job.firstAddress, job.lastAddress, present);
+    log.setMuted(false);
+    std::string found;
+    for (const std::uint8_t address : present) found += " " + hex(address);
+    log.note("scan " + hex(job.firstAddress) + "-" + hex(job.lastAddress) + ": " +
+             (scanned.completed() ? (present.empty() ? std::string("nothing answered") : std::to_string(present.size()) + " answered:" + found)
+                                  : failureReason(scanned.failure, std::nullopt)));
     if (!scanned.completed()) {
         return fail(streams, kExitBusFailed, "scan: " + failureReason(scanned.failure, std::nullopt));
     }
@@ -122,6 +141,7 @@ int runRead(const CommandContext& c, const core::TransferTiming& timing) {
     const Streams& streams = c.streams;
     const core::AdapterSession& session = c.session;
     CliLog& log = c.log;
+    log.setSlave(job.slave);
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::vector<std::uint8_t> bytes(job.count);
     const auto begun = now();
@@ -148,6 +168,7 @@ int runWrite(const CommandContext& c, const core::TransferTiming& timing) {
     const Streams& streams = c.streams;
     const core::AdapterSession& session = c.session;
     CliLog& log = c.log;
+    log.setSlave(job.slave);
     core::TransferEngine engine(session, core::Reporter{log, nullptr, &c.cancel}, timing);
     std::uint32_t sent = 0;
     const auto chunk = static_cast<std::uint16_t>(HID_SMBUS_MAX_WRITE_REQUEST - job.param.size());
@@ -166,6 +187,7 @@ int runXfer(const CommandContext& c, const core::TransferTiming& timing) {
     const Job& job = c.job;
     const Streams& streams = c.streams;
     CliLog& log = c.log;
+    log.setSlave(job.slave);
     core::TransferEngine engine(c.session, core::Reporter{log, nullptr, &c.cancel}, timing);
     if (job.count == 0) {
         std::uint32_t sent = 0;

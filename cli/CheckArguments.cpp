@@ -236,6 +236,7 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
 std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
     Job job;
     job.command = a.command;
+    job.commandLine = a.commandLine;
     if (!checkGlobal(a, job, error)) return std::nullopt;
 
     switch (a.command) {

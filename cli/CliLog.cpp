@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <unistd.h>
 
+#include "adapter/SlaveAddressText.h"
 #include "platform/CodePage.h"
 #include "platform/LogTime.h"
 
@@ -16,6 +17,13 @@ bool CliLog::open(const std::string& path) {
 }
 
 void CliLog::AddLog(const std::string& text, core::Severity) {
+    if (m_muted) return;
+    write(m_slave ? "slave " + adapter::SlaveAddressText(*m_slave) + ": " + text : text);
+}
+
+void CliLog::note(const std::string& text) { write(text); }
+
+void CliLog::write(const std::string& text) {
     if (!m_file.isOpen()) return;
     const QString line = platform::LogLinePrefix(QDateTime::currentDateTime()) + QString::fromStdString(text);
     m_file.write(platform::toAnsi(line) + '\n');

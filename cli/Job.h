@@ -17,6 +17,7 @@ enum class Timing { Fast, Original };
 
 struct Job {
     Command command = Command::List;
+    std::string commandLine;  // "merivax-cli --sim scan", for the log
 
     // Adapter and bus.
     std::optional<std::uint32_t> adapterIndex;  // --adapter as an index

@@ -62,6 +62,7 @@ int runJob(const Job& job, const Streams& streams) {
     useSimulatedClock(job.sim);
     CliLog log;
     if (!log.open(job.logPath)) return fail(streams, kExitBadInput, "--log " + job.logPath + ": cannot be written");
+    log.note("$ " + job.commandLine);
     Bridge bridge;
     std::string error;
     if (!bridge.start(job, error)) return fail(streams, kExitBadInput, error);

@@ -947,15 +947,38 @@ private slots:
         QVERIFY2(err.contains("read 8192 bytes of 24C64 at 0x50 (8-bit 0xA0) from 0x0000 in "), qPrintable(err));
     }
 
+    void logForPeople() {
+        // Runs appended to one log: each begins with its command line (quoted for a shell where it must be);
+        // a scan is one line; an EEPROM write names the block's slave of every page.
+        QTemporaryDir dir;
+        writeFile(dir.filePath("data.bin"), noise(32));
+        QVERIFY(runCli({"--sim", "--quiet", "--log", "run.log", "scan"}, dir.path()).exitCode == 0);
+        QVERIFY(runCli({"--sim", "--quiet", "--log", "run.log", "--sim-device", "24C16@0x50", "eeprom", "write", "--type", "24C16",
+                        "--start", "0xF0", "-i", "data.bin"},
+                       dir.path()).exitCode == 0);
+        QVERIFY(runCli({"--sim", "--quiet", "--log", "run.log", "--sim-device", "REG@0x48=it's mine.bin", "read", "0x48", "1"}, dir.path()).exitCode == 0);
+        QStringList lines = QString::fromUtf8(readFile(dir.filePath("run.log"))).split('\n', Qt::SkipEmptyParts);
+        for (QString& line : lines) line = line.mid(line.indexOf("  ") + 2);  // the stamp off
+        QCOMPARE(lines.mid(0, 2), (QStringList{"$ merivax-cli --sim --quiet --log run.log scan", "scan 0x08-0x77: 3 answered: 0x48 0x50 0x51"}));
+        QCOMPARE(lines[2], QString("$ merivax-cli --sim --quiet --log run.log --sim-device 24C16@0x50 eeprom write --type 24C16 --start 0xF0 -i data.bin"));
+        const QStringList written = lines.filter(u"写成功!"_s);
+        QCOMPARE(written.size(), 2);  // 16 bytes to 0x0FF in block 0, 16 from 0x100 in block 1
+        QVERIFY2(written[0].startsWith("slave 0x50 (8-bit 0xA0): "), qPrintable(written[0]));
+        QVERIFY2(written[1].startsWith("slave 0x51 (8-bit 0xA2): "), qPrintable(written[1]));
+        QVERIFY(lines.contains("$ merivax-cli --sim --quiet --log run.log --sim-device 'REG@0x48=it'\\''s mine.bin' read 0x48 1"));
+    }
+
     void logAndTraceFiles() {
         QTemporaryDir dir;
         const Run run = runCli({"--sim", "--quiet", "--log", "run.log", "--trace", "bus.vcd", "read", "0x48", "2"}, dir.path());
         QCOMPARE(run.exitCode, 0);
-        // The window's lines, each after its date and time stamp.
+        // The run's command line, then the window's lines led by the slave, each after its date and time stamp.
         const QStringList lines = QString::fromUtf8(readFile(dir.filePath("run.log"))).split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 4);
-        const QStringList texts{u"正在执行读..."_s, u"读取2字节"_s, u"读完成! 重试次数0 读字节2"_s, u"成功读入2字节!"_s};
-        for (int i = 0; i < 4; ++i) {
+        QCOMPARE(lines.size(), 5);
+        const QString slave = "slave 0x48 (8-bit 0x90): ";
+        const QStringList texts{"$ merivax-cli --sim --quiet --log run.log --trace bus.vcd read 0x48 2", slave + u"正在执行读..."_s,
+                                slave + u"读取2字节"_s, slave + u"读完成! 重试次数0 读字节2"_s, slave + u"成功读入2字节!"_s};
+        for (int i = 0; i < 5; ++i) {
             QVERIFY2(lines[i].endsWith("  " + texts[i]), qPrintable(lines[i]));
             QVERIFY(lines[i].front().isDigit());
         }

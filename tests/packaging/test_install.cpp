@@ -97,6 +97,7 @@ void InstallTest::installsEveryFile_data() {
     QTest::addColumn<bool>("executable");
     QTest::newRow("merivax") << "bin/merivax" << true;
     QTest::newRow("merivax-demo") << "bin/merivax-demo" << true;
+    QTest::newRow("merivax-virtual-adapter") << "bin/merivax-virtual-adapter" << true;
     if (MERIVAX_HAS_CLI) {
         QTest::newRow("merivax-cli") << "bin/merivax-cli" << true;
         QTest::newRow("merivax-cli's bash completion") << "share/bash-completion/completions/merivax-cli" << false;
@@ -109,6 +110,7 @@ void InstallTest::installsEveryFile_data() {
     QTest::newRow("man page") << "share/man/man1/merivax.1.gz" << false;
     QTest::newRow("demo man page") << "share/man/man1/merivax-demo.1.gz" << false;
     QTest::newRow("command-line man page") << "share/man/man1/merivax-cli.1.gz" << false;
+    QTest::newRow("virtual adapter man page") << "share/man/man1/merivax-virtual-adapter.1.gz" << false;
     QTest::newRow("copyright") << "share/doc/merivax/copyright" << false;
     QTest::newRow("changelog") << "share/doc/merivax/changelog.gz" << false;
 #ifdef MERIVAX_PYTHON_MODULE

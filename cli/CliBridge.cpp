@@ -6,6 +6,7 @@
 #include "adapter/HidApiBackend.h"
 #include "adapter/HidSmbus.h"
 #include "cli/FailureText.h"
+#include "platform/AdapterAccess.h"
 #include "sim/DemoBus.h"
 
 namespace cli {
@@ -74,6 +75,13 @@ bool openAdapter(const Job& job, core::AdapterSession& session, std::string& err
     HID_SMBUS_STATUS status = HidSmbus_Open(&session.handle, index, MERIVAX_VID, MERIVAX_PID);
     if (status != HID_SMBUS_SUCCESS) {
         error = "adapter " + std::to_string(index) + " cannot be opened: " + libraryStatusWords(status);
+        // Where this user may not open the device node, the window's hint follows on a line of its own.
+        char path[HID_SMBUS_DEVICE_STRLEN] = {};
+        if (status == HID_SMBUS_DEVICE_ACCESS_ERROR &&
+            HidSmbus_GetString(index, MERIVAX_VID, MERIVAX_PID, path, HID_SMBUS_GET_PATH_STR) == HID_SMBUS_SUCCESS) {
+            const std::string hint = platform::AdapterAccessHint(path).toStdString();
+            if (!hint.empty()) error += "\nmerivax-cli: " + hint;
+        }
         return false;
     }
     AdapterSettings& s = session.settings;

@@ -197,16 +197,21 @@ void InstallTest::metainfoIsValid() {
 void InstallTest::udevRuleGivesTheSeatAndTheGroupAccess() {
     QFile file(installed(QStringLiteral("lib/udev/rules.d/70-merivax.rules")));
     QVERIFY(file.open(QIODevice::ReadOnly));
-    int hidrawRules = 0;
+    // The hidraw node by its USB device's IDs, and by its HID device's name (bus 0003, USB) where there is
+    // no USB device above it, as for a uhid device.
+    int hidrawRules = 0, hidDeviceRules = 0;
     for (const QByteArray& line : file.readAll().split('\n')) {
         if (line.startsWith('#') || line.trimmed().isEmpty())
             continue;
-        QVERIFY2(line.contains("\"10c4\"") && line.contains("\"ea90\""), line.constData());
+        const bool byHidDevice = line.contains("KERNELS==\"0003:10C4:EA90.*\"");
+        QVERIFY2(byHidDevice || (line.contains("\"10c4\"") && line.contains("\"ea90\"")), line.constData());
         QVERIFY2(line.contains("TAG+=\"uaccess\""), line.constData());
         QVERIFY2(line.contains("GROUP=\"plugdev\"") && line.contains("MODE=\"0660\""), line.constData());
         hidrawRules += line.contains("SUBSYSTEM==\"hidraw\"") ? 1 : 0;
+        hidDeviceRules += byHidDevice && line.contains("SUBSYSTEM==\"hidraw\"") ? 1 : 0;
     }
-    QCOMPARE(hidrawRules, 1);
+    QCOMPARE(hidrawRules, 2);
+    QCOMPARE(hidDeviceRules, 1);
 }
 
 // The installed module is the one the system's interpreter imports from the prefix's dist-packages, and

@@ -9,6 +9,7 @@
 #include "adapter/BridgeLimits.h"
 #include "cli/BashCompletion.h"
 #include "cli/ExitCodes.h"
+#include "cli/InfoCommand.h"
 
 namespace cli {
 namespace {
@@ -199,6 +200,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     clock->add_flag("--on", a.clockOn, "Clock output on");
     clock->add_flag("--off", a.clockOff, "Clock output off");
     clock->add_option("--divider", a.divider, "Divider, one hex byte: 48 MHz / (2 x divider), 00 = 48 MHz")->type_name("HEX");
+    CLI::App* info = addInfoCommand(app);
 
     // A repeated option takes its last value, as getopt's programs do (a script's default, then the user's).
     const std::function<void(CLI::App*)> lastValueWins = [&lastValueWins](CLI::App* command) {
@@ -292,6 +294,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     else if (eepromVerify->parsed()) a.command = Command::EepromVerify;
     else if (gpio->parsed()) a.command = Command::Gpio;
     else if (clock->parsed()) a.command = Command::Clock;
+    else if (info->parsed()) a.command = Command::Info;
     return outcome;
 }
 

@@ -7,7 +7,7 @@
 
 namespace cli {
 
-enum class Command { List, Scan, Read, Write, Xfer, EepromRead, EepromWrite, EepromVerify, Gpio, Clock };
+enum class Command { List, Scan, Read, Write, Xfer, EepromRead, EepromWrite, EepromVerify, Gpio, Clock, Info };
 
 struct Arguments {
     Command command = Command::List;

@@ -369,6 +369,7 @@ std::optional<Job> checkArguments(const Arguments& a, std::string& error) {
             job.clockDivider = divider->front();
         }
         break;
+    case Command::Info: break;
     }
 
     if (!a.outputPath.empty()) {

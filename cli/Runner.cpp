@@ -13,6 +13,7 @@
 #include "cli/CliLog.h"
 #include "cli/CommandContext.h"
 #include "cli/ExitCodes.h"
+#include "cli/InfoCommand.h"
 #include "cli/Json.h"
 #include "cli/PinCommands.h"
 #include "core/TransferTiming.h"
@@ -93,6 +94,7 @@ int runJob(const Job& job, const Streams& streams) {
             case Command::EepromVerify: code = runEeprom(context, eepromTiming); break;
             case Command::Gpio: code = runGpio(context); break;
             case Command::Clock: code = runClock(context); break;
+            case Command::Info: code = runInfo(context); break;
             case Command::List: break;
             }
             HidSmbus_Close(session.handle);

@@ -13,7 +13,7 @@ private slots:
     void completesAsTyped_data() {
         QTest::addColumn<QStringList>("typed");  // the words after merivax-cli, the last one being completed
         QTest::addColumn<QString>("offered");
-        QTest::newRow("subcommands") << QStringList{""} << "list scan read write xfer eeprom gpio clock";
+        QTest::newRow("subcommands") << QStringList{""} << "list scan read write xfer eeprom gpio clock info";
         QTest::newRow("a subcommand begun") << QStringList{"ee"} << "eeprom";
         QTest::newRow("eeprom's subcommands") << QStringList{"eeprom", ""} << "read write verify";
         QTest::newRow("after a global option and its value") << QStringList{"--log", "run.log", "sc"} << "scan";

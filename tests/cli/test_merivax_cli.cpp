@@ -120,6 +120,16 @@ private slots:
         QTest::newRow("clock at 48 MHz") << QStringList{"clock", "--on", "--divider", "00"} << "clock output: on, divider 00 (48 MHz)\n";
         QTest::newRow("--timing original reads the same")
             << QStringList{"--timing", "original", "read", "0x48", "2"} << "0000: 4d 58                                              MX\n";
+        // The settings as the adapter holds them after the command line sent its own.
+        QTest::newRow("info") << QStringList{"--speed", "50", "--timeout", "200", "--retries", "3", "info"}
+                              << "serial:            MXSIM0001\n"
+                                 "product:           MERIVAX USB-I2C Adapter (10C4:EA90)\n"
+                                 "bit rate:          50000 Hz\n"
+                                 "write time-out:    200 ms\n"
+                                 "read time-out:     200 ms\n"
+                                 "retries:           3\n"
+                                 "SCL low time-out:  off\n"
+                                 "auto read respond: off\n";
     }
     void subcommandsOnTheDemoBus() {
         QFETCH(QStringList, arguments);
@@ -817,12 +827,12 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown subcommand") << QStringList{"bogus"}
-                                            << "'bogus' is not a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock";
+                                            << "'bogus' is not a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock, info";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << "--bogus: no such option (see merivax-cli --help)";
         QTest::newRow("unknown option of a subcommand") << QStringList{"eeprom", "read", "--type", "24C02", "--bogus=3"}
                                                         << "--bogus: no such option of eeprom read (see merivax-cli eeprom read --help)";
         QTest::newRow("unknown eeprom subcommand") << QStringList{"eeprom", "bogus"} << "'bogus' is not a subcommand of eeprom: read, write, verify";
-        QTest::newRow("no subcommand") << QStringList{} << "give a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock";
+        QTest::newRow("no subcommand") << QStringList{} << "give a subcommand: list, scan, read, write, xfer, eeprom, gpio, clock, info";
         QTest::newRow("no eeprom subcommand") << QStringList{"eeprom"} << "give a subcommand of eeprom: read, write, verify";
         QTest::newRow("an argument too many") << QStringList{"scan", "extra"} << "'extra': scan takes no such argument (see merivax-cli scan --help)";
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "adapter/SerialReport.h"
+
 namespace adapter {
 namespace {
 
@@ -52,12 +54,8 @@ public:
     int readInterrupt(std::uint8_t* data, std::size_t length, int timeoutMs) override {
         return hid_read_timeout(device_, data, length, timeoutMs);
     }
-    bool serialNumber(std::u16string& serial) override {
-        wchar_t text[256] = {};
-        if (hid_get_serial_number_string(device_, text, sizeof text / sizeof text[0]) != 0) return false;
-        serial = utf16Of(text);
-        return true;
-    }
+    // Not hid_get_serial_number_string: it answers from what hidapi read at open, after a removal too.
+    bool serialNumber(std::u16string& serial) override { return ReadSerialStringReport(*this, serial); }
 
 private:
     hid_device* device_;

@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "adapter/Reports.h"
+#include "adapter/SerialReport.h"
 #include "sim/SimAdapter.h"
 #include "sim/SimChip.h"
 #include "sim/SimWorld.h"
@@ -81,17 +82,8 @@ int SimConnection::readInterrupt(std::uint8_t* data, std::size_t length, int tim
 }
 
 // The USB serial string and the chip's serial-string report hold the same text, so it is read through that
-// report: a fault injected on the report (failReport of the serial-string ID) fails this read too.
-bool SimConnection::serialNumber(std::u16string& serial) {
-    adapter::reports::ReportBytes report(adapter::reports::kUsbStringSize, 0);
-    report[0] = adapter::reports::kSerialStringId;
-    const int received = getFeatureReport(report.data(), report.size());
-    if (received <= 0) return false;
-    const auto decoded =
-        adapter::reports::decodeUsbString(adapter::reports::ByteView(report.data(), std::size_t(received)));
-    if (!decoded) return false;
-    serial = decoded->text;
-    return true;
-}
+// report, as the hidapi backend does: a fault injected on the report (failReport of the serial-string ID)
+// fails this read too.
+bool SimConnection::serialNumber(std::u16string& serial) { return adapter::ReadSerialStringReport(*this, serial); }
 
 }  // namespace sim

@@ -125,8 +125,22 @@ bool takeData(const Arguments& a, bool hexAllowed, Job& job, std::optional<std::
     if (!a.inputPath.empty()) {
         std::optional<DataFormat> format;
         if (!parseFormat(a, format, error)) return false;
-        const auto loaded = loadDataFile(a.inputPath, format, error);
+        std::optional<std::uint8_t> gapFill;
+        if (!a.fill.empty()) {
+            const auto fill = parseHexBytes({a.fill}, "--fill", error);
+            if (!fill) return false;
+            if (fill->size() != 1) {
+                error = "--fill: '" + a.fill + "' is not one hex byte, such as ff";
+                return false;
+            }
+            gapFill = fill->front();
+        }
+        const auto loaded = loadDataFile(a.inputPath, format, error, gapFill);
         if (!loaded) return false;
+        if (gapFill && loaded->format != DataFormat::IntelHex) {
+            error = "--fill: only for an Intel HEX file, whose records can leave gaps";
+            return false;
+        }
         job.data = loaded->block.bytes;
         job.inputPath = inputName(a.inputPath);
         if (loaded->format == DataFormat::IntelHex) fileStart = loaded->block.start;

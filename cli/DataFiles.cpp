@@ -63,7 +63,8 @@ std::string outputName(const std::string& path) { return isStandardStream(path) 
 
 bool isIntelHexName(const std::string& path) { return endsWith(path, ".hex") || endsWith(path, ".ihx") || endsWith(path, ".ihex"); }
 
-std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<DataFormat> format, std::string& error) {
+std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<DataFormat> format, std::string& error,
+                                       std::optional<std::uint8_t> gapFill) {
     if (!isStandardStream(path)) {
         struct stat info {};
         if (::stat(path.c_str(), &info) != 0) {
@@ -83,7 +84,7 @@ std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<Da
                     : isIntelHexName(path) || looksLikeIntelHex(content) ? DataFormat::IntelHex
                                                                          : DataFormat::Raw;
     if (loaded.format == DataFormat::IntelHex) {
-        auto block = parseIntelHex(content, name, error);
+        auto block = parseIntelHex(content, name, error, gapFill);
         if (!block) return std::nullopt;
         loaded.block = std::move(*block);
         return loaded;

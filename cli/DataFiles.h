@@ -27,7 +27,9 @@ struct LoadedData {
 
 // The file's bytes (or standard input's), in `format` or the one its name or content shows. Nothing, with a
 // one-line reason, when it cannot be read, is malformed or holds no data.
-std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<DataFormat> format, std::string& error);
+// gapFill: what the gaps between Intel HEX records become (none: a gap is refused).
+std::optional<LoadedData> loadDataFile(const std::string& path, std::optional<DataFormat> format, std::string& error,
+                                       std::optional<std::uint8_t> gapFill = std::nullopt);
 
 // Whether `path` can be written (an existing file replaced, or a new one made), checked before any
 // bus traffic; false with a one-line reason. "-" always can.

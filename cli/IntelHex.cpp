@@ -111,7 +111,8 @@ bool looksLikeIntelHex(const std::vector<std::uint8_t>& content) {
     return sum % 256 == 0;
 }
 
-std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& text, const std::string& name, std::string& error) {
+std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& text, const std::string& name, std::string& error,
+                                            std::optional<std::uint8_t> gapFill) {
     const int fd = ::memfd_create("merivax-cli-hex", MFD_CLOEXEC);
     if (fd < 0 || !writeAll(fd, text.data(), text.size()) || ::lseek(fd, 0, SEEK_SET) != 0) {
         error = name + ": cannot be read" + reason();
@@ -158,8 +159,12 @@ std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& tex
     block.bytes.reserve(upper - lower);
     for (unsigned long address = lower; address < upper; ++address) {
         if (!memory.set_p(address)) {
+            if (gapFill) {
+                block.bytes.push_back(*gapFill);
+                continue;
+            }
             error = name + ": no data at " + hexAddress(address) + " (the data must be one block, from " +
-                    hexAddress(lower) + " to " + hexAddress(upper - 1) + ")";
+                    hexAddress(lower) + " to " + hexAddress(upper - 1) + "; --fill XX writes the gaps as XX)";
             return std::nullopt;
         }
         block.bytes.push_back(static_cast<std::uint8_t>(memory.get(address)));

@@ -21,8 +21,9 @@ bool looksLikeIntelHex(const std::vector<std::uint8_t>& content);
 
 // The block that Intel HEX text holds; nothing, with a one-line reason that begins with `name` (and gives
 // the line or the address where it can), when the text is malformed, empty or has a gap.
+// gapFill: the value of the bytes between records; without one, a gap is refused.
 std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& text, const std::string& name,
-                                            std::string& error);
+                                            std::string& error, std::optional<std::uint8_t> gapFill = std::nullopt);
 // The Intel HEX text of a block (extended linear address records above 64 KiB, the end record last); false
 // with a one-line reason when the system gives no pipe to make it through. No file is made.
 bool intelHexText(const AddressedBytes& block, std::vector<std::uint8_t>& text, std::string& error);

@@ -78,7 +78,7 @@ private slots:
         QTest::newRow("missing") << QByteArray() << "%1: cannot be read (No such file or directory)";
         QTest::newRow("bad checksum") << QByteArray(":0400100001020304E3\n:00000001FF\n") << "%1: 1: checksum mismatch";
         QTest::newRow("gap") << QByteArray(":0100100001EE\n:01001200AA43\n:00000001FF\n")
-                             << "%1: no data at 0x0011 (the data must be one block, from 0x0010 to 0x0012)";
+                             << "%1: no data at 0x0011 (the data must be one block, from 0x0010 to 0x0012; --fill XX writes the gaps as XX)";
         QTest::newRow("empty") << QByteArray(":00000001FF\n") << "%1: 1: file contains no data";
         QTest::newRow("not hex") << QByteArray("hello\n") << "%1: 1:";
         // srecord skips such lines with a warning; taken as they are, the data would end short.

@@ -726,6 +726,32 @@ private slots:
         }
     }
 
+    void intelHexGapsAreFilledOnRequest_data() {
+        QTest::addColumn<QStringList>("fill");
+        QTest::addColumn<QString>("error");  // empty: written
+        QTest::newRow("--fill ff") << QStringList{"--fill", "ff"} << "";
+        QTest::newRow("--fill 0") << QStringList{"--fill", "0"} << "";
+        QTest::newRow("no --fill: refused") << QStringList{}
+                                            << "gap.hex: no data at 0x0011 (the data must be one block, from 0x0010 to 0x0012; --fill XX writes the gaps as XX)";
+        QTest::newRow("--fill of two bytes") << QStringList{"--fill", "ffff"} << "--fill: 'ffff' is not one hex byte, such as ff";
+        QTest::newRow("--fill with a raw file") << QStringList{"--fill", "ff", "--format", "raw"}
+                                                << "--fill: only for an Intel HEX file, whose records can leave gaps";
+    }
+    void intelHexGapsAreFilledOnRequest() {
+        QFETCH(QStringList, fill);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("gap.hex"), ":0100100001EE\n:01001200AA43\n:00000001FF\n");
+        const Run run = runCli(QStringList{"--sim", "--quiet", "--sim-device", "24C02@0x50=part.bin", "eeprom", "write", "--type", "24C02",
+                                           "-i", "gap.hex"} + fill,
+                               dir.path());
+        QCOMPARE(run.err, error.isEmpty() ? QString() : "merivax-cli: " + error + "\n");
+        QCOMPARE(run.exitCode, error.isEmpty() ? 0 : 2);
+        if (!error.isEmpty()) return;
+        const char filled = char(fill[1].toUInt(nullptr, 16));
+        QCOMPARE(readFile(dir.filePath("part.bin")).mid(0x0F, 5), QByteArray("\xff\x01") + filled + QByteArray("\xaa\xff"));
+    }
+
     void rawDataThatStartsWithAColonStaysRaw() {
         // A colon and hex digits that are no valid record (the checksum does not add up): raw bytes.
         QTemporaryDir dir;

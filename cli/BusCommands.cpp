@@ -8,6 +8,7 @@
 #include "adapter/HidSmbus.h"
 #include "adapter/SlaveAddressText.h"
 #include "cli/DataFiles.h"
+#include "cli/DifferingRanges.h"
 #include "cli/FailureText.h"
 #include "cli/ExitCodes.h"
 #include "cli/HexDump.h"
@@ -212,18 +213,26 @@ int runXfer(const CommandContext& c, const core::TransferTiming& timing) {
 
 // Reads the job's range back and compares it with job.data; the exit status of a verify.
 int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
+    // The part read back here rather than by the core's verify, which keeps only the first difference:
+    // a programmer's verify lists every differing range.
+    constexpr std::size_t kRangesShown = 20;
     const Job& job = c.job;
     const Streams& streams = c.streams;
     CliLog& log = c.log;
     BarProgress progress(c, "verify", job.count);
     core::TransferEngine reading(engine.session(), core::Reporter{log, &progress, &c.cancel}, engine.timing());
-    core::VerifyResult result;
-    const core::Result verified =
-        core::EepromVerify(reading, job.slave, job.eepromType, job.start, job.data.data(), job.count, result);
+    std::vector<std::uint8_t> readBack(job.count);
+    const core::Result read = core::EepromRead(reading, job.slave, job.eepromType, job.start, readBack.data(), job.count);
     progress.finish();
-    if (!verified.completed())
-        return fail(streams, kExitBusFailed,
-                    busFailure("verify", verified.failure, job.slave, eepromWhere(verified.failure, job.start, progress.done())));
+    if (!read.completed())
+        return fail(streams, kExitBusFailed, busFailure("verify", read.failure, job.slave, eepromWhere(read.failure, job.start, progress.done())));
+    const core::VerifyResult result = core::CompareRange(job.start, job.data.data(), readBack.data(), job.count);
+    const std::vector<AddressRange> ranges = differingRanges(job.start, job.data.data(), readBack.data(), job.count);
+    log.clearSlave();
+    log.note("verify " + hex(job.start, 4) + "+" + std::to_string(job.count) + ": " +
+             (ranges.empty() ? std::string("all match")
+                             : std::to_string(result.differingBytes) + " bytes differ in " + std::to_string(ranges.size()) +
+                                   " ranges: " + rangesText(ranges, kRangesShown)));
     if (job.json) {
         JsonObject json;
         addSlave(json.text("type", eeprom::TypeName(job.eepromType)), job.slave)
@@ -231,12 +240,17 @@ int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
             .number("count", job.count)
             .boolean("match", result.differingBytes == 0)
             .number("differing_bytes", result.differingBytes);
-        if (result.differingBytes != 0)
+        if (result.differingBytes != 0) {
             json.raw("first_difference", JsonObject()
                                              .number("address", result.firstAddress)
                                              .number("expected", result.expected)
                                              .number("read", result.read)
                                              .str());
+            std::vector<std::string> shown;
+            for (std::size_t i = 0; i < ranges.size() && i < kRangesShown; ++i)
+                shown.push_back(JsonObject().number("first", ranges[i].first).number("last", ranges[i].last).str());
+            json.number("range_count", ranges.size()).raw("ranges", jsonArray(shown));
+        }
         std::fprintf(streams.out, "%s\n", json.str().c_str());
     }
     if (result.differingBytes != 0) {
@@ -244,7 +258,9 @@ int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
                     "verify: " + std::to_string(result.differingBytes) + " of " + std::to_string(job.count) +
                         " bytes differ; the first at " + hex(result.firstAddress, 4) + " (offset " +
                         std::to_string(result.firstAddress - job.start) + "): expected " + hex(result.expected) +
-                        ", read " + hex(result.read));
+                        ", read " + hex(result.read) +
+                        (ranges.size() > 1 ? "; in " + std::to_string(ranges.size()) + " ranges: " + rangesText(ranges, kRangesShown)
+                                           : std::string()));
     }
     say(c, "verified %u bytes of %s from %s: all match", job.count, eepromName(job).c_str(), hex(job.start, 4).c_str());
     return kExitDone;

@@ -292,6 +292,35 @@ private slots:
                                    ", read 0x00");
     }
 
+    void verifyListsEveryDifferingRange_data() {
+        QTest::addColumn<QList<int>>("stuck");  // addresses of worn-out cells that keep 00
+        QTest::addColumn<QString>("ranges");    // the end of the error line
+        QTest::newRow("one cell") << QList<int>{0x105} << "";
+        QTest::newRow("a run and a cell") << QList<int>{0x101, 0x102, 0x103, 0x110} << "; in 2 ranges: 0x0101-0x0103, 0x0110";
+        QList<int> many;
+        for (int i = 0; i < 22; ++i) many << 0x100 + 2 * i;
+        QTest::newRow("22 cells: 20 shown") << many
+                                            << "; in 22 ranges: 0x0100, 0x0102, 0x0104, 0x0106, 0x0108, 0x010A, 0x010C, 0x010E, 0x0110, "
+                                               "0x0112, 0x0114, 0x0116, 0x0118, 0x011A, 0x011C, 0x011E, 0x0120, 0x0122, 0x0124, 0x0126, and 2 more";
+    }
+    void verifyListsEveryDifferingRange() {
+        QFETCH(QList<int>, stuck);
+        QFETCH(QString, ranges);
+        QTemporaryDir dir;
+        writeFile(dir.filePath("data.bin"), QByteArray(256, '\xaa'));
+        QStringList faults;
+        for (const int address : stuck) faults << "--sim-stuck-byte" << QString("0x50:0x%1=00").arg(address, 0, 16);
+        const Run run = runCli(QStringList{"--sim", "--quiet", "--sim-device", "24C16@0x50"} + faults +
+                                   QStringList{"eeprom", "write", "--type", "24C16", "--start", "0x100", "-i", "data.bin", "--verify"},
+                               dir.path());
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.err, QString("merivax-cli: verify: %1 of 256 bytes differ; the first at 0x%2 (offset %3): expected 0xAA, read 0x00%4\n")
+                              .arg(stuck.size())
+                              .arg(stuck.front(), 4, 16, QLatin1Char('0'))
+                              .arg(stuck.front() - 0x100)
+                              .arg(ranges));
+    }
+
     void busFailureSaysWhichAddress() {
         QTemporaryDir dir;
         const Run run = runCli({"--sim", "read", "0x58", "1"}, dir.path());
@@ -932,7 +961,8 @@ private slots:
                                                              "--start", "0x100", "-i", "expected.bin", "--json"}
                                               << 1
                                               << R"({"count":4,"differing_bytes":1,"first_difference":{"address":257,"expected":241,"read":0},)"
-                                                 R"("match":false,"slave":"0x50","slave_8bit":"0xA0","start":256,"type":"24C04"})";
+                                                 R"("match":false,"range_count":1,"ranges":[{"first":257,"last":257}],"slave":"0x50","slave_8bit":"0xA0","start":256,)"
+                                                 R"("type":"24C04"})";
     }
     void jsonDocuments() {
         QFETCH(QStringList, arguments);

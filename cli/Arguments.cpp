@@ -187,6 +187,7 @@ ParseOutcome parseArguments(const std::vector<std::string>& words, Arguments& a)
     eepromWrite->add_option("-i,--input", a.inputPath, "FILE to write (- for standard input)")->type_name("FILE");
     addFormat(eepromWrite, a);
     eepromWrite->add_flag("--verify", a.verifyAfterWrite, "Read back what was written and compare");
+    eepromWrite->add_flag("--skip-equal", a.skipEqual, "Read each page first and write only the pages that differ");
     eepromWrite->add_option("--fill", a.fill, "Write the gaps between an Intel HEX file's records as this byte (without: a gap is refused)")
         ->type_name("XX");
     CLI::App* eepromVerify = eeprom->add_subcommand("verify", "Compare the part with a file");

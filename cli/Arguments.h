@@ -46,6 +46,7 @@ struct Arguments {
     std::string eepromAddress;
     std::string start;
     bool verifyAfterWrite = false;
+    bool skipEqual = false;  // eeprom write: pages that hold the data already are not written
     std::string fill;  // eeprom write: the byte the gaps of an Intel HEX file are written as
     // gpio, clock
     std::string direction;

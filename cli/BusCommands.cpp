@@ -266,6 +266,38 @@ int verifyPart(const CommandContext& c, core::TransferEngine& engine) {
     return kExitDone;
 }
 
+// eeprom write --skip-equal: each write page of the range read first, and written only where it differs.
+int writeDifferingPages(const CommandContext& c, core::TransferEngine& engine, BarProgress& progress) {
+    const Job& job = c.job;
+    const Streams& streams = c.streams;
+    core::TransferEngine paging(engine.session(), core::Reporter{c.log, nullptr, &c.cancel}, engine.timing());
+    const std::uint32_t pageBytes = eeprom::WritePageBytes(job.eepromType);
+    const std::uint32_t end = job.start + job.count;
+    std::uint32_t pages = 0, written = 0, writtenBytes = 0;
+    std::vector<std::uint8_t> held(pageBytes);
+    for (std::uint32_t at = job.start; at < end;) {
+        const std::uint32_t length = std::min(end, (at / pageBytes + 1) * pageBytes) - at;
+        const std::uint8_t* wanted = job.data.data() + (at - job.start);
+        core::Result result = core::EepromRead(paging, job.slave, job.eepromType, at, held.data(), length);
+        if (result.completed() && !std::equal(wanted, wanted + length, held.begin())) {
+            result = core::EepromWrite(paging, job.slave, job.eepromType, at, wanted, length);
+            ++written;
+            writtenBytes += length;
+        }
+        if (!result.completed()) {
+            progress.finish();
+            return fail(streams, kExitBusFailed, busFailure("eeprom write", result.failure, job.slave, "at " + hex(at, 4)));
+        }
+        ++pages;
+        at += length;
+        progress.Progress(at - job.start, job.count);
+    }
+    progress.finish();
+    say(c, "wrote %u of %u pages (%u bytes) to %s from %s; %u held the data already", written, pages, writtenBytes,
+        eepromName(job).c_str(), hex(job.start, 4).c_str(), pages - written);
+    return kExitDone;
+}
+
 int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
     const Job& job = c.job;
     const Streams& streams = c.streams;
@@ -294,6 +326,11 @@ int runEeprom(const CommandContext& c, const core::TransferTiming& timing) {
     }
 
     BarProgress progress(c, "write", job.count);
+    if (job.skipEqual) {
+        const int code = writeDifferingPages(c, engine, progress);
+        if (code != kExitDone || !job.verifyAfterWrite) return code;
+        return verifyPart(c, engine);
+    }
     core::TransferEngine writing(session, core::Reporter{log, &progress, &c.cancel}, timing);
     const core::Result written =
         core::EepromWrite(writing, job.slave, job.eepromType, job.start, job.data.data(), job.count);

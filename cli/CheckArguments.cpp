@@ -242,6 +242,7 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
     }
     if (writes) job.data.resize(job.count);
     job.verifyAfterWrite = a.verifyAfterWrite;
+    job.skipEqual = a.skipEqual;
     return true;
 }
 

@@ -50,6 +50,7 @@ struct Job {
     std::string outputPath;              // empty: hex dump on standard output; "-": the data there
     DataFormat outputFormat = DataFormat::Raw;
     bool verifyAfterWrite = false;
+    bool skipEqual = false;
 
     // gpio, clock
     std::optional<bool> pinOutput;

@@ -276,6 +276,33 @@ private slots:
                                   "Data read: 01 | Data read: 19 | Data read: 80 | Stop | "));
     }
 
+    void skipEqualWritesOnlyThePagesThatDiffer_data() {
+        QTest::addColumn<QList<int>>("changed");  // offsets changed in the data after a first write
+        QTest::addColumn<QString>("summary");
+        // 200 bytes from 0x0110 on a 24C256 (32-byte pages): 0x0110-0x011F, five whole pages, 0x01C0-0x01D7.
+        QTest::newRow("nothing changed") << QList<int>{} << "wrote 0 of 7 pages (0 bytes) to 24C256 at 0x50 (8-bit 0xA0) from 0x0110; 7 held the data already";
+        QTest::newRow("two pages") << QList<int>{0, 100} << "wrote 2 of 7 pages (48 bytes) to 24C256 at 0x50 (8-bit 0xA0) from 0x0110; 5 held the data already";
+        QTest::newRow("the last, short page") << QList<int>{199} << "wrote 1 of 7 pages (24 bytes) to 24C256 at 0x50 (8-bit 0xA0) from 0x0110; 6 held the data already";
+    }
+    void skipEqualWritesOnlyThePagesThatDiffer() {
+        QFETCH(QList<int>, changed);
+        QFETCH(QString, summary);
+        QTemporaryDir dir;
+        QByteArray data = noise(200);
+        writeFile(dir.filePath("data.bin"), data);
+        const QStringList write{"--sim", "--sim-device", "24C256@0x50=part.bin", "--log", "run.log", "eeprom", "write", "--type", "24C256",
+                                "--start", "0x110", "-i", "data.bin"};
+        QCOMPARE(runCli(write, dir.path()).exitCode, 0);
+        for (const int offset : changed) data[offset] = char(~data[offset]);
+        writeFile(dir.filePath("data.bin"), data);
+        QFile::remove(dir.filePath("run.log"));
+        const Run run = runCli(write + QStringList{"--skip-equal", "--verify"}, dir.path());
+        QCOMPARE(run.exitCode, 0);
+        QVERIFY2(run.err.startsWith(summary + "\nverified 200 bytes"), qPrintable(run.err));
+        QCOMPARE(readFile(dir.filePath("part.bin")).mid(0x110, 200), data);
+        QCOMPARE(QString::fromUtf8(readFile(dir.filePath("run.log"))).count(u"写成功!"_s), int(changed.size()));
+    }
+
     void verifyFindsAWornOutCell() {
         // The cell at 0x0123 keeps 0x00; the write succeeds, the read back shows the difference.
         QTemporaryDir dir;

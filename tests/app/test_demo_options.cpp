@@ -1,5 +1,6 @@
-// merivax-demo's --sim-device options: a bad one ends the program before any window with one line and
-// exit status 2, as the command line does; an end signal (Ctrl-C, a kill, a closed session) closes the
+// merivax-demo's options: a bad --sim-device ends the program before any window with one line and exit
+// status 2, as the command line does; --help prints the options, and a missing display is one line, both
+// without a window; an end signal (Ctrl-C, a kill, a closed session) closes the
 // window as 退出 does, and the images are written back.
 #include <QtTest>
 
@@ -28,6 +29,14 @@ bool catchesSignal(qint64 pid, int signal) {
         QThread::msleep(10);
     } while (!deadline.hasExpired());
     return false;
+}
+
+// The environment with no display of any kind and no platform chosen, and a runtime folder of the test's.
+QProcessEnvironment withoutDisplay(const QString& folder) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"}) environment.remove(name);
+    environment.insert("XDG_RUNTIME_DIR", folder);
+    return environment;
 }
 
 }  // namespace
@@ -60,6 +69,54 @@ private slots:
         QVERIFY(demo.waitForFinished(20000));
         QCOMPARE(demo.exitCode(), 2);
         QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), error);
+    }
+
+    void helpNeedsNoWindow_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("--help") << QStringList{"--help"};
+        QTest::newRow("-h") << QStringList{"-h"};
+        QTest::newRow("after a device") << QStringList{"--sim-device", "24C02@0x50=part.bin", "--help"};
+    }
+    void helpNeedsNoWindow() {
+        // No display and no platform chosen: a window could not be opened, and none is needed.
+        QFETCH(QStringList, arguments);
+        QTemporaryDir dir;
+        QProcess demo;
+        demo.setWorkingDirectory(dir.path());
+        demo.setProcessEnvironment(withoutDisplay(dir.path()));
+        demo.start(QStringLiteral(MERIVAX_DEMO), arguments);
+        QVERIFY(demo.waitForFinished(20000));
+        QCOMPARE(demo.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), QString());
+        QCOMPARE(demo.exitCode(), 0);
+        const QString out = QString::fromUtf8(demo.readAllStandardOutput());
+        QVERIFY2(out.startsWith("Usage: merivax-demo [--sim-device TYPE@ADDR[=IMAGE]]..."), qPrintable(out));
+        QVERIFY2(out.contains("  --sim-device TYPE@ADDR[=IMAGE]\n") && out.contains("  -h, --help\n"), qPrintable(out));
+        QVERIFY(!QFile::exists(dir.filePath("part.bin")));  // nothing ran
+    }
+
+    void missingDisplayIsOneLine_data() {
+        QTest::addColumn<QString>("display");  // empty: none set
+        QTest::addColumn<QString>("why");
+        QTest::newRow("none set") << "" << "DISPLAY is not set";
+        QTest::newRow("one that does not answer") << ":4711" << "could not connect to display :4711";
+    }
+    void missingDisplayIsOneLine() {
+        QFETCH(QString, display);
+        QFETCH(QString, why);
+        if (!display.isEmpty() && QFile::exists("/tmp/.X11-unix/X4711")) QSKIP("display :4711 exists here");
+        QTemporaryDir dir;
+        QProcessEnvironment environment = withoutDisplay(dir.path());
+        if (!display.isEmpty()) environment.insert("DISPLAY", display);
+        QProcess demo;
+        demo.setWorkingDirectory(dir.path());
+        demo.setProcessEnvironment(environment);
+        demo.start(QStringLiteral(MERIVAX_DEMO), {"--sim-device", "24C02@0x50=part.bin"});
+        QVERIFY(demo.waitForFinished(20000));
+        QCOMPARE(demo.exitStatus(), QProcess::NormalExit);  // not Qt's abort
+        QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), "merivax-demo: no display to open the window on (" + why + ")\n");
+        QCOMPARE(demo.exitCode(), 1);
+        QVERIFY(!QFile::exists(dir.filePath("part.bin")));
     }
 
     void endSignalWritesTheImagesBack_data() {

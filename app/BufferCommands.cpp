@@ -2,6 +2,7 @@
 // either buffer, and keep the two byte counters in step with the buffers.
 #include "app/main.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 #include "components/MyMemo.h"
@@ -18,6 +19,17 @@ QString byteCounterText(std::uint32_t sizeBytes)
     return QStringLiteral("%1").arg(sizeBytes, 6, 10, QLatin1Char('0'));
 }
 
+// What the red line of a failed load adds to the file's name: the bound, for a file past it (a load that
+// failed for another reason says nothing more).
+QString loadRefusalReason(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    if (!file.isFile() || static_cast<unsigned long long>(file.size()) <= TMyMemo::MaxFileBytes) {
+        return QString();
+    }
+    return QStringLiteral(" (文件太大: 上限 %1 GiB)").arg(TMyMemo::MaxFileBytes >> 30);
+}
+
 }  // namespace
 
 void TMainForm::Button16Click()
@@ -29,7 +41,7 @@ void TMainForm::Button16Click()
     MyMemo1->setFocus();
     // A file that cannot be read leaves the buffer and its view as they were.
     if (!MyMemo1->LoadFromFile(OpenDialog1->FileName)) {
-        AddLog(QStringLiteral("无法读取文件: %1").arg(OpenDialog1->FileName), clRed);
+        AddLog(QStringLiteral("无法读取文件: %1").arg(OpenDialog1->FileName) + loadRefusalReason(OpenDialog1->FileName), clRed);
         return;
     }
     MyMemo1->ScrollToBottom();

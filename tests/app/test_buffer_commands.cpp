@@ -118,14 +118,16 @@ void BufferCommandsTest::loadShowsFileAndCount()
 void BufferCommandsTest::unreadableFileLeavesBuffer_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::newRow("missing file") << QStringLiteral("missing.bin");
-    QTest::newRow("a folder") << QStringLiteral("folder.bin");
-    QTest::newRow("larger than the view takes") << QStringLiteral("huge.bin");
+    QTest::addColumn<QString>("reason");  // after the file's name in the red line
+    QTest::newRow("missing file") << QStringLiteral("missing.bin") << QString();
+    QTest::newRow("a folder") << QStringLiteral("folder.bin") << QString();
+    QTest::newRow("larger than the view takes") << QStringLiteral("huge.bin") << QStringLiteral(" (文件太大: 上限 1 GiB)");
 }
 
 void BufferCommandsTest::unreadableFileLeavesBuffer()
 {
     QFETCH(QString, name);
+    QFETCH(QString, reason);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -148,9 +150,7 @@ void BufferCommandsTest::unreadableFileLeavesBuffer()
     QCOMPARE(bytesOf(*form.MyMemo1), before);
     QCOMPARE(form.MyMemo1->toPlainText(), viewBefore);
     QCOMPARE(form.Label38->text(), counterBefore);
-    const QList<LogLine> lines = app.takeNewLog();
-    QCOMPARE(lines.size(), 1);
-    QCOMPARE(lines.first().color, clRed);
+    QCOMPARE(app.takeNewLog(), (QList<LogLine>{{QStringLiteral("无法读取文件: ") + dir.filePath(name) + reason, clRed}}));
 }
 
 void BufferCommandsTest::saveAddsBinUnlessPresent_data()

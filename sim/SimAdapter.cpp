@@ -59,6 +59,11 @@ std::vector<std::shared_ptr<SimSlave>> SimAdapter::slaves() const {
 
 const std::vector<BusTransaction>& SimAdapter::busLog() const { return chip_->busLog_; }
 
+std::vector<BusTransaction> SimAdapter::busLogCopy() const {
+    std::lock_guard<std::recursive_mutex> lock(world_.mutex);
+    return chip_->busLog_;
+}
+
 void SimAdapter::clearBusLog() {
     std::lock_guard<std::recursive_mutex> lock(world_.mutex);
     chip_->busLog_.clear();

@@ -66,7 +66,10 @@ public:
     bool removeSlave(const SimSlave* slave);
     // The slaves on the bus in the order they were added.
     std::vector<std::shared_ptr<SimSlave>> slaves() const;
+    // The requests so far. The reference is for a caller that knows no transfer is running; one that may
+    // meet a running transfer (another thread's command, the part's timeline) takes a copy, under the lock.
     const std::vector<BusTransaction>& busLog() const;
+    std::vector<BusTransaction> busLogCopy() const;
     void clearBusLog();
 
     GpioState gpio() const;

@@ -322,21 +322,28 @@ private slots:
         form.Edit2->setText(QStringLiteral("0"));  // polling on, with no ticks of its own: the test ticks
         form.Button1->click();
         QVERIFY(form.polling);
-        std::size_t requestsAtTick = 0;
         AtLogLine probe(form, u"正在执行写..."_s, 2, [&] {
             form.Timer1Timer();
             form.Timer1Timer();
-            requestsAtTick = app.adapter().busLog().size();
         });
         form.Button5Click();
         QVERIFY(probe.fired());
-        QCOMPARE(requestsAtTick, std::size_t(2));  // the ticks started no request of their own
+        // The bus is looked at once the command has ended, under the simulator's lock: its own eight page
+        // writes, in order, and nothing the ticks started.
+        const auto pageStarts = [](const std::vector<sim::BusTransaction>& bus) {
+            QList<int> starts;
+            for (const sim::BusTransaction& request : bus)
+                starts << (request.written.size() < 2 ? -1 : request.written[0] << 8 | request.written[1]);
+            return starts;
+        };
+        QList<int> commandPages;
+        for (int page = 0; page < 8; ++page) commandPages << page * kPageBytes;
         QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_s).size(), 1);
-        QCOMPARE(app.adapter().busLog().size(), std::size_t(8));
+        QCOMPARE(pageStarts(app.adapter().busLogCopy()), commandPages);
 
         app.processPostedEvents();  // the late tick: one more write, not two
         QCOMPARE(Texts(app.takeNewLog()).filter(u"成功写入"_s).size(), 1);
-        QCOMPARE(app.adapter().busLog().size(), std::size_t(16));
+        QCOMPARE(pageStarts(app.adapter().busLogCopy()), commandPages + commandPages);
         QVERIFY(form.polling);
     }
 

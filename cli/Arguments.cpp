@@ -40,7 +40,7 @@ void addGlobalOptions(CLI::App& app, Arguments& a) {
                    "TYPE@ADDR[=IMAGE] on the simulated bus (repeatable): 24C01..24C4096 or REG, e.g. 24C256@0x50=part.bin")
         ->type_name("TYPE@ADDR[=IMAGE]");
     app.add_option("--sim-stuck-byte", a.simStuckBytes,
-                   "SLAVE:ADDRESS=VALUE: a worn-out cell of a simulated EEPROM that keeps VALUE (a fault for trying verify)")
+                   "SLAVE:ADDRESS=VALUE (the slave 7-bit, e.g. 0x50:0x0105=00): a worn-out cell of a simulated EEPROM that keeps VALUE, for trying verify")
         ->type_name("FAULT");
     app.add_option("--trace", a.tracePath, "With --sim: write SCL and SDA of the bus to FILE.vcd (PulseView, sigrok; - for standard output)")->type_name("FILE.vcd");
 }

@@ -70,7 +70,7 @@ public:
 private:
     struct Image {
         std::string path;
-        std::string name;  // 24C256@0xA0
+        std::string name;  // 24C256@0x50
         std::shared_ptr<SimSlave> slave;
         std::vector<std::uint8_t>* content;  // the device's array, owned by the slave
     };

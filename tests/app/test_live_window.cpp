@@ -662,6 +662,10 @@ private slots:
                                    [](const QString& line) { return line.startsWith(u"读取"_s) || line.startsWith(u"读完成"_s); }),
                     lines.end());
         lines = lines.mid(lines.indexOf(u"正在执行读..."_s) + 1);  // from the second request on
+        // The unplug meets the worker wherever it is: at a status poll ("设备端口") or while it takes the
+        // read's data ("无法取得数据! 设备端口"); either is the read failing on the removed port.
+        for (QString& line : lines)
+            if (line.endsWith(u"设备端口"_s)) line = u"设备端口"_s;
         QCOMPARE(lines, expected);
         QCOMPARE(form.MyMemo2->GetBufSize(), static_cast<unsigned long>(receivedBytes));
         QCOMPARE(dialogsOpened, 0);

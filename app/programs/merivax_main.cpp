@@ -5,9 +5,13 @@
 #include "adapter/HidApiBackend.h"
 #include "app/AppEntry.h"
 #include "platform/UdevNotices.h"
+#include "platform/WindowSystemStart.h"
 
 int main(int argc, char** argv) {
-    return RunMerivax(argc, argv, [] {
+    // Started over SSH without a display, the program says so in one line instead of aborting.
+    platform::WindowSystemStart windowSystem("merivax");
+    return RunMerivax(argc, argv, [&windowSystem] {
+        windowSystem.started();
         adapter::SetDeviceBackend(std::make_shared<adapter::HidApiBackend>());
         platform::SetDeviceNoticeSource(std::make_shared<platform::UdevNotices>());
     });

@@ -96,12 +96,16 @@ private slots:
     }
 
     void missingDisplayIsOneLine_data() {
+        QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("display");  // empty: none set
         QTest::addColumn<QString>("why");
-        QTest::newRow("none set") << "" << "DISPLAY is not set";
-        QTest::newRow("one that does not answer") << ":4711" << "could not connect to display :4711";
+        QTest::newRow("none set") << "merivax-demo" << "" << "DISPLAY is not set";
+        QTest::newRow("one that does not answer") << "merivax-demo" << ":4711" << "could not connect to display :4711";
+        // The program for real adapters starts the window system the same way.
+        QTest::newRow("merivax, none set") << "merivax" << "" << "DISPLAY is not set";
     }
     void missingDisplayIsOneLine() {
+        QFETCH(QString, program);
         QFETCH(QString, display);
         QFETCH(QString, why);
         if (!display.isEmpty() && QFile::exists("/tmp/.X11-unix/X4711")) QSKIP("display :4711 exists here");
@@ -111,10 +115,11 @@ private slots:
         QProcess demo;
         demo.setWorkingDirectory(dir.path());
         demo.setProcessEnvironment(environment);
-        demo.start(QStringLiteral(MERIVAX_DEMO), {"--sim-device", "24C02@0x50=part.bin"});
+        if (program == "merivax") demo.start(QStringLiteral(MERIVAX_PROGRAM), QStringList());
+        else demo.start(QStringLiteral(MERIVAX_DEMO), {"--sim-device", "24C02@0x50=part.bin"});
         QVERIFY(demo.waitForFinished(20000));
         QCOMPARE(demo.exitStatus(), QProcess::NormalExit);  // not Qt's abort
-        QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), "merivax-demo: no display to open the window on (" + why + ")\n");
+        QCOMPARE(QString::fromUtf8(demo.readAllStandardError()), program + ": no display to open the window on (" + why + ")\n");
         QCOMPARE(demo.exitCode(), 1);
         QVERIFY(!QFile::exists(dir.filePath("part.bin")));
     }

@@ -7,6 +7,8 @@
 
 #include "components/PastedHex.h"
 
+using namespace Qt::StringLiterals;
+
 namespace memo {
 
 namespace {
@@ -335,12 +337,12 @@ void HexEditor::KeyPress(QChar c) {
                 case SpaceAction::Insert:
                     break;
             }
-            TypeAtCaret(QStringLiteral(" "), 0);
+            TypeAtCaret(u" "_s, 0);
             return;
         case u'\r':
             // A full row inside the text (or the last one, once ended) has its line break already.
             if (EnterAllowedAt(g, at.column, lineLength, at.line + 1 < m_text.LineCount()))
-                TypeAtCaret(QStringLiteral("\n"), 0);
+                TypeAtCaret(u"\n"_s, 0);
             return;
         case u'\b':
             if (HasSelection()) {

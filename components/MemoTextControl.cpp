@@ -1,7 +1,5 @@
 #include "components/MemoTextControl.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -17,122 +15,13 @@
 #include <cmath>
 #include <memory>
 
-#include "components/MemoTextSnapshot.h"
+#include "components/MemoAccessible.h"
+#include "components/MemoClipboard.h"
+#include "components/MemoCursor.h"
+#include "components/MemoPainter.h"
 
-namespace {
-
-// A selection longer than this goes to the clipboard as the bytes it shows, its text made when pasted:
-// the text of a whole 100 MiB buffer is 300 million characters.
-constexpr qint64 kTextMadeWhenPastedAbove = 1 << 20;
-
-// The clipboard's data of such a selection: plain text, made each time something asks for it.
-class SnapshotMimeData : public QMimeData {
-public:
-    explicit SnapshotMimeData(std::unique_ptr<memo::TextSnapshot> snapshot) : m_snapshot(std::move(snapshot)) {}
-
-    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
-    bool hasFormat(const QString& mimeType) const override { return mimeType == QLatin1String("text/plain"); }
-
-protected:
-    // Asked for as "text/plain" or "text/plain;charset=utf-8", as a string or as bytes; QMimeData turns
-    // the string into the UTF-8 bytes.
-    QVariant retrieveData(const QString& mimeType, QMetaType) const override {
-        if (!mimeType.startsWith(QLatin1String("text/plain"))) return {};
-        return m_snapshot->Text();
-    }
-
-private:
-    std::unique_ptr<memo::TextSnapshot> m_snapshot;
-};
-
-// What an assistive technology reads of the view: the rows on screen, as the text of a multi-line text
-// control. Offsets count from the first character of the first visible row.
-class TMemoAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
-public:
-    explicit TMemoAccessible(TMemoTextControl* control) : QAccessibleWidget(control, QAccessible::EditableText) {}
-
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.multiLine = true;
-        s.readOnly = Control()->isReadOnly();
-        s.editable = !Control()->isReadOnly();
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override {
-        if (t == QAccessible::Value) return Visible();
-        return QAccessibleWidget::text(t);
-    }
-
-    // --- QAccessibleTextInterface ---
-    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex != 0 || !Control()->HasSelection()) return;
-        *startOffset = Offset(Control()->SelectionStart());
-        *endOffset = Offset(Control()->SelectionEnd());
-    }
-    int selectionCount() const override { return Control()->HasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
-    void removeSelection(int) override { Control()->SetCaretPosition(Control()->CaretPosition()); }
-    void setSelection(int, int startOffset, int endOffset) override {
-        Control()->SetSelection(First() + startOffset, First() + endOffset);
-    }
-    int cursorPosition() const override { return Offset(Control()->CaretPosition()); }
-    void setCursorPosition(int position) override { Control()->SetCaretPosition(First() + position); }
-    QString text(int startOffset, int endOffset) const override { return Visible().mid(startOffset, endOffset - startOffset); }
-    int characterCount() const override { return static_cast<int>(Visible().size()); }
-    QRect characterRect(int offset) const override {
-        QRect r = Control()->CursorRect(First() + offset);
-        r.setWidth(Control()->fontMetrics().horizontalAdvance(QLatin1Char('0')));
-        return QRect(Control()->viewport()->mapToGlobal(r.topLeft()), r.size());
-    }
-    int offsetAtPoint(const QPoint& point) const override {
-        return Offset(Control()->PositionAt(Control()->viewport()->mapFromGlobal(point)));
-    }
-    void scrollToSubstring(int startIndex, int) override { Control()->SetCaretPosition(First() + startIndex); }
-    QString attributes(int offset, int* startOffset, int* endOffset) const override {
-        *startOffset = *endOffset = offset;
-        return QString();
-    }
-
-private:
-    TMemoTextControl* Control() const { return static_cast<TMemoTextControl*>(widget()); }
-    qint64 First() const {
-        const memo::TextModel& text = Control()->TextModel();
-        return text.LineStart(text.LineOf(Control()->PositionAt(QPoint(0, 0))));
-    }
-    QString Visible() const {
-        const TMemoTextControl* c = Control();
-        const memo::TextModel& text = c->TextModel();
-        const int firstLine = text.LineOf(First());
-        const int lastLine = text.LineOf(c->PositionAt(QPoint(0, c->viewport()->height() - 1)));
-        return text.Text(text.LineStart(firstLine), text.LineStart(lastLine) + text.LineLength(lastLine));
-    }
-    int Offset(qint64 position) const {
-        return static_cast<int>(std::clamp<qint64>(position - First(), 0, characterCount()));
-    }
-};
-
-QAccessibleInterface* MemoAccessibleFactory(const QString& className, QObject* object) {
-    if (className == QLatin1String("TMemoTextControl") && object && object->isWidgetType())
-        return new TMemoAccessible(static_cast<TMemoTextControl*>(object));
-    return nullptr;
-}
-
-}  // namespace
-
-TMemoTextControl::TMemoTextControl(QWidget* parent) : QAbstractScrollArea(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(MemoAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+TMemoTextControl::TMemoTextControl(QWidget* parent) : QAbstractScrollArea(parent), m_mouse(*this) {
+    memoaccess::InstallFactory();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, true);
     setInputMethodHints(Qt::ImhMultiLine);
@@ -213,7 +102,7 @@ void TMemoTextControl::TextChanged() {
     m_selection->position = std::clamp<qint64>(m_selection->position, 0, m_text->Length());
     UpdateScrollRanges();
     viewport()->update();
-    NotifyAccessibility(true);
+    memoaccess::NotifyChanged(this, true);
 }
 
 void TMemoTextControl::resizeEvent(QResizeEvent* e) {
@@ -223,7 +112,7 @@ void TMemoTextControl::resizeEvent(QResizeEvent* e) {
 
 void TMemoTextControl::scrollContentsBy(int, int) {
     viewport()->update();
-    NotifyAccessibility(true);
+    memoaccess::NotifyChanged(this, true);
 }
 
 void TMemoTextControl::changeEvent(QEvent* e) {
@@ -247,13 +136,10 @@ void TMemoTextControl::CaretMoved(bool hadSelection) {
     EnsureCaretVisible();
     RestartBlink();
     viewport()->update();
-    if (hadSelection || HasSelection()) NotifyAccessibility(false);
-    if (QAccessible::isActive()) {
-        // Offsets of the accessible text count from the first row on screen.
-        const qint64 offset = m_selection->position - m_text->LineStart(FirstVisibleLine());
-        QAccessibleTextCursorEvent moved(this, static_cast<int>(std::clamp<qint64>(offset, 0, INT_MAX)));
-        QAccessible::updateAccessibility(&moved);
-    }
+    if (hadSelection || HasSelection()) memoaccess::NotifyChanged(this, false);
+    // Offsets of the accessible text count from the first row on screen.
+    const qint64 offset = m_selection->position - m_text->LineStart(FirstVisibleLine());
+    memoaccess::NotifyCaretMoved(this, static_cast<int>(std::clamp<qint64>(offset, 0, INT_MAX)));
 }
 
 void TMemoTextControl::SetSelection(qint64 anchor, qint64 position) {
@@ -278,22 +164,7 @@ void TMemoTextControl::RestartBlink() {
 }
 
 void TMemoTextControl::timerEvent(QTimerEvent* e) {
-    if (e->timerId() == m_dragScroll.timerId()) {
-        if (!(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-            m_dragScroll.stop();
-            return;
-        }
-        // One row further each time, the caret following to the row now at the edge.
-        QScrollBar* v = verticalScrollBar();
-        const bool up = m_dragPoint.y() < 0;
-        v->setValue(v->value() + (up ? -1 : 1));
-        SelectTo(QPoint(m_dragPoint.x(), up ? 0 : viewport()->height() - 1));
-        return;
-    }
-    if (e->timerId() == m_tripleClick.timerId()) {
-        m_tripleClick.stop();
-        return;
-    }
+    if (m_mouse.HandleTimer(e->timerId())) return;
     if (e->timerId() != m_blink.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;
@@ -320,33 +191,13 @@ void TMemoTextControl::focusOutEvent(QFocusEvent* e) {
 void TMemoTextControl::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     const QPalette& pal = palette();
-    const qreal charPx = CharWidthPx();
-    const int lineHeightPx = LineHeightPx();
-    const int ascentPx = fontMetrics().ascent();
-    const qreal leftPx = kMarginPx - horizontalScrollBar()->value();
-    const int lines = m_text->LineCount();
-    const qint64 selectionStart = SelectionStart();
-    const qint64 selectionEnd = SelectionEnd();
-    const QColor selectionBackground = pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
-    const QColor selectionText = pal.color(hasFocus() ? QPalette::Active : QPalette::Inactive, QPalette::HighlightedText);
+    const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
     painter.setFont(font());
-    int y = kMarginPx;
-    for (int line = FirstVisibleLine(); line < lines && y < viewport()->height(); ++line, y += lineHeightPx) {
-        const qint64 start = m_text->LineStart(line);
-        const QString row = m_text->LineText(line);
-        painter.setPen(pal.color(QPalette::Text));
-        painter.drawText(QPointF(leftPx, y + ascentPx), row);
-        // The selected part of the row, its line break counted as one cell.
-        const qint64 rowEnd = start + row.size() + (line + 1 < lines ? 1 : 0);
-        const qint64 from = std::max(selectionStart, start);
-        const qint64 to = std::min(selectionEnd, rowEnd);
-        if (from < to) {
-            const QRectF band(leftPx + (from - start) * charPx, y, (to - from) * charPx, lineHeightPx);
-            painter.fillRect(band, selectionBackground);
-            painter.setPen(selectionText);
-            painter.drawText(QPointF(band.left(), y + ascentPx), row.mid(from - start, to - from));
-        }
-    }
+    const memo::RowArea area{FirstVisibleLine(), qreal(kMarginPx - horizontalScrollBar()->value()), kMarginPx, viewport()->height(),
+                             CharWidthPx(), LineHeightPx(), fontMetrics().ascent()};
+    memo::PaintRows(painter, *m_text, area, SelectionStart(), SelectionEnd(),
+                    memo::RowColours{pal.color(QPalette::Text), pal.color(group, QPalette::Highlight),
+                                     pal.color(group, QPalette::HighlightedText)});
     if (hasFocus() && m_caretShown && !m_readOnly) painter.fillRect(CursorRect(m_selection->position), pal.color(QPalette::Text));
 }
 
@@ -354,29 +205,29 @@ void TMemoTextControl::paintEvent(QPaintEvent*) {
 
 namespace {
 
+// The standard keys of a text control's caret moves, without and with Shift, and the cursor's action for them.
 struct KeyMove {
     QKeySequence::StandardKey move;
     QKeySequence::StandardKey select;
+    memo::CursorAction action;
 };
 
 const KeyMove kKeyMoves[] = {
-    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar},
-    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar},
-    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord},
-    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord},
-    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine},
-    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine},
-    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage},
-    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage},
-    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine},
-    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine},
-    {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock},
-    {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock},
-    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument},
-    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument},
+    {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, memo::CursorAction::NextChar},
+    {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, memo::CursorAction::PreviousChar},
+    {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, memo::CursorAction::NextWord},
+    {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, memo::CursorAction::PreviousWord},
+    {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, memo::CursorAction::NextLine},
+    {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, memo::CursorAction::PreviousLine},
+    {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, memo::CursorAction::NextPage},
+    {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, memo::CursorAction::PreviousPage},
+    {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, memo::CursorAction::StartOfLine},
+    {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, memo::CursorAction::EndOfLine},
+    {QKeySequence::MoveToStartOfBlock, QKeySequence::SelectStartOfBlock, memo::CursorAction::StartOfLine},
+    {QKeySequence::MoveToEndOfBlock, QKeySequence::SelectEndOfBlock, memo::CursorAction::EndOfLine},
+    {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, memo::CursorAction::StartOfText},
+    {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, memo::CursorAction::EndOfText},
 };
-
-bool IsWordCharacter(QChar c) { return !c.isSpace(); }
 
 }  // namespace
 
@@ -432,196 +283,36 @@ void TMemoTextControl::MoveCaretByKey(QKeyEvent* e) {
         return;
     }
     e->accept();
-    const int line = CaretLine();
-    const int column = CaretColumn();
-    const qint64 length = m_text->Length();
-    qint64 to = m_selection->position;
-    bool keepsColumn = false;
-    switch (found->move) {
-        case QKeySequence::MoveToNextChar:
-            to = std::min(length, m_selection->position + 1);
-            break;
-        case QKeySequence::MoveToPreviousChar:
-            to = std::max<qint64>(0, m_selection->position - 1);
-            break;
-        case QKeySequence::MoveToNextWord: {
-            // Past the rest of this word and the space after it, to the start of the next.
-            while (to < length && IsWordCharacter(m_text->At(to))) ++to;
-            while (to < length && !IsWordCharacter(m_text->At(to))) ++to;
-            break;
-        }
-        case QKeySequence::MoveToPreviousWord:
-            while (to > 0 && !IsWordCharacter(m_text->At(to - 1))) --to;
-            while (to > 0 && IsWordCharacter(m_text->At(to - 1))) --to;
-            break;
-        case QKeySequence::MoveToNextLine:
-        case QKeySequence::MoveToPreviousLine:
-        case QKeySequence::MoveToNextPage:
-        case QKeySequence::MoveToPreviousPage: {
-            const int step = (found->move == QKeySequence::MoveToNextLine || found->move == QKeySequence::MoveToPreviousLine)
-                                 ? 1
-                                 : VisibleLines();
-            const bool down = found->move == QKeySequence::MoveToNextLine || found->move == QKeySequence::MoveToNextPage;
-            const int target = line + (down ? step : -step);
-            if (m_wantedColumn < 0) m_wantedColumn = column;
-            keepsColumn = true;
-            // Up on the first line and Down on the last stay, unless they select: then they select to the
-            // start or the end of the text, and the column they kept to is forgotten.
-            const bool pastTheText = target < 0 || target >= m_text->LineCount();
-            if (pastTheText && step == 1 && !select)
-                to = m_selection->position;
-            else if (pastTheText)
-                to = target < 0 ? 0 : length;
-            else
-                to = PositionOf(target, m_wantedColumn);
-            if (pastTheText && step == 1 && select) keepsColumn = false;
-            if (step > 1) {
-                QScrollBar* v = verticalScrollBar();
-                v->setValue(v->value() + (down ? step : -step));
-            }
-            break;
-        }
-        case QKeySequence::MoveToStartOfLine:
-        case QKeySequence::MoveToStartOfBlock:
-            to = m_text->LineStart(line);
-            break;
-        case QKeySequence::MoveToEndOfLine:
-        case QKeySequence::MoveToEndOfBlock:
-            to = m_text->LineStart(line) + m_text->LineLength(line);
-            break;
-        case QKeySequence::MoveToStartOfDocument:
-            to = 0;
-            break;
-        case QKeySequence::MoveToEndOfDocument:
-            to = length;
-            break;
-        default:
-            break;
-    }
-    const int wanted = m_wantedColumn;
-    SetCaretPosition(to, select);
-    m_wantedColumn = keepsColumn ? wanted : -1;
+    memo::TextCursor cursor(*m_text, m_selection->position, m_wantedColumn);
+    const int scrollLines = cursor.Move(found->action, select, VisibleLines());
+    // A page up or down scrolls the view by the page; the caret then shows where it went.
+    if (scrollLines != 0) verticalScrollBar()->setValue(verticalScrollBar()->value() + scrollLines);
+    SetCaretPosition(cursor.Position(), select);
+    m_wantedColumn = cursor.WantedColumn();
     if (select) OfferSelectionForMiddleClick();
 }
 
 // ---------------------------------------------------------------------------------------------- mouse
 
-TMemoTextControl::Range TMemoTextControl::WordAt(qint64 position) const {
-    const int line = m_text->LineOf(position);
-    const qint64 lineStart = m_text->LineStart(line);
-    const QString row = m_text->LineText(line);
-    const int column = static_cast<int>(position - lineStart);
-    const int length = static_cast<int>(row.size());
-    if (length == 0 || (column == length && !IsWordCharacter(row.at(length - 1)))) return Range{position, position};
-    // Back from the character under the position (or the one before the line end) over spaces, then over
-    // the word they follow.
-    int from = std::min(column + 1, length);
-    while (from > 0 && !IsWordCharacter(row.at(from - 1))) --from;
-    while (from > 0 && IsWordCharacter(row.at(from - 1))) --from;
-    int to = from;
-    while (to < length && IsWordCharacter(row.at(to))) ++to;
-    return Range{lineStart + from, lineStart + to};
-}
-
-TMemoTextControl::Range TMemoTextControl::LineWithBreakAt(qint64 position) const {
-    const int line = m_text->LineOf(position);
-    const qint64 start = m_text->LineStart(line);
-    const bool hasBreak = line + 1 < m_text->LineCount();
-    return Range{start, start + m_text->LineLength(line) + (hasBreak ? 1 : 0)};
-}
-
-void TMemoTextControl::ExtendByWords(qint64 position, qreal xPx) {
-    const Range& first = m_wordOnDoubleClick;
-    if (position >= first.start && position <= first.end) {
-        SetSelection(first.start, first.end);
-        return;
-    }
-    // The word the pointer is over, or the one before the spaces it is over; past the end of that word, or
-    // after the last space of a line, the selection stays as it is.
-    const Range word = WordAt(position);
-    if (word.IsEmpty()) return;
-    const qreal startPx = CursorRect(word.start).left();
-    const qreal endPx = CursorRect(word.end).left();
-    if (xPx < startPx || xPx > endPx) return;
-    // The first word stays selected; the other end goes to the edge of the word nearer the pointer.
-    const qint64 anchor = position < first.start ? first.end : first.start;
-    SetSelection(anchor, xPx - startPx < endPx - xPx ? word.start : word.end);
-    OfferSelectionForMiddleClick();
-}
-
-void TMemoTextControl::ExtendByLines(qint64 position) {
-    const Range& first = m_lineOnTripleClick;
-    if (position >= first.start && position <= first.end) {
-        SetSelection(first.start, first.end);
-        return;
-    }
-    const Range line = LineWithBreakAt(position);
-    if (position < first.start)
-        SetSelection(first.end, line.start);
-    else
-        SetSelection(first.start, line.end);
-    OfferSelectionForMiddleClick();
-}
-
-void TMemoTextControl::SelectTo(QPoint viewportPoint) {
-    const qint64 at = PositionAt(viewportPoint);
-    if (!m_lineOnTripleClick.IsEmpty())
-        ExtendByLines(at);
-    else if (!m_wordOnDoubleClick.IsEmpty())
-        ExtendByWords(at, viewportPoint.x());
-    else if (m_selectingByMouse)
-        SetCaretPosition(at, true);
-}
-
 void TMemoTextControl::BaseMousePress(QMouseEvent* e) {
     e->accept();
     if (e->button() != Qt::LeftButton) return;  // the right button's menu and the middle's paste come later
     m_wantedColumn = -1;
-    m_selectingByMouse = true;
-    const QPoint point = e->position().toPoint();
-    if (m_tripleClick.isActive() && (point - m_tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
-        // The third click: the whole line, its line break included, so that lines selected one after the
-        // other join up.
-        m_tripleClick.stop();
-        m_lineOnTripleClick = LineWithBreakAt(PositionAt(m_tripleClickPoint));
-        SetSelection(m_lineOnTripleClick.start, m_lineOnTripleClick.end);
-        return;
-    }
-    if (e->modifiers() == Qt::ShiftModifier) {
-        SelectTo(point);
-        return;
-    }
-    m_wordOnDoubleClick = Range{};
-    m_lineOnTripleClick = Range{};
-    SetCaretPosition(PositionAt(point));
+    m_mouse.Press(e);
 }
 
-void TMemoTextControl::BaseMouseMove(QMouseEvent* e) {
-    // A word or a line selected by a double or triple click goes on growing with the button held, even
-    // when its press came before (a double click reported alone).
-    if (!(e->buttons() & Qt::LeftButton)) return;
-    if (!m_selectingByMouse && m_wordOnDoubleClick.IsEmpty() && m_lineOnTripleClick.IsEmpty()) return;
-    m_dragPoint = e->position().toPoint();
-    SelectTo(m_dragPoint);
-    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() >= viewport()->height();
-    if (outside && !m_dragScroll.isActive())
-        m_dragScroll.start(50, this);
-    else if (!outside)
-        m_dragScroll.stop();
-}
+void TMemoTextControl::BaseMouseMove(QMouseEvent* e) { m_mouse.Move(e); }
 
 void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) {
-        m_selectingByMouse = false;
-        m_dragScroll.stop();
+        m_mouse.Release();
         OfferSelectionForMiddleClick();
         return;
     }
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (e->button() == Qt::MiddleButton && !m_readOnly && clipboard->supportsSelection()) {
         // The X11 way of pasting: the system's selection, at the point clicked.
-        m_wordOnDoubleClick = Range{};
-        m_lineOnTripleClick = Range{};
+        m_mouse.Forget();
         SetCaretPosition(PositionAt(e->position().toPoint()));
         // insertFromMimeData refuses what it cannot take; asking canInsertFromMimeData first would read a
         // long text twice.
@@ -632,30 +323,14 @@ void TMemoTextControl::BaseMouseRelease(QMouseEvent* e) {
 
 void TMemoTextControl::BaseMouseDoubleClick(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const QPoint point = e->position().toPoint();
-    const Range word = WordAt(PositionAt(point));
-    m_lineOnTripleClick = Range{};
-    m_wordOnDoubleClick = word;
-    if (word.IsEmpty())
-        SetCaretPosition(word.start);
-    else
-        SetSelection(word.start, word.end);
-    m_tripleClickPoint = point;
-    m_tripleClick.start(QApplication::doubleClickInterval(), this);
+    m_mouse.DoubleClick(e);
     OfferSelectionForMiddleClick();
 }
 
 // ---------------------------------------------------------------------------------------------- clipboard
 
 QMimeData* TMemoTextControl::createMimeDataFromSelection() const {
-    if (SelectionEnd() - SelectionStart() > kTextMadeWhenPastedAbove) {
-        if (auto snapshot = memo::TextSnapshot::Take(*m_text, SelectionStart(), SelectionEnd()))
-            return new SnapshotMimeData(std::move(snapshot));
-        return new QMimeData;  // no memory even for the bytes: nothing is copied
-    }
-    auto* data = new QMimeData;
-    data->setText(SelectedText());
-    return data;
+    return memo::MimeDataOf(*m_text, SelectionStart(), SelectionEnd());
 }
 
 bool TMemoTextControl::canInsertFromMimeData(const QMimeData* source) const { return source && source->hasText(); }
@@ -673,7 +348,7 @@ void TMemoTextControl::selectAll() {
     m_wantedColumn = -1;
     RestartBlink();
     viewport()->update();
-    NotifyAccessibility(false);
+    memoaccess::NotifyChanged(this, false);
     OfferSelectionForMiddleClick();
 }
 
@@ -779,10 +454,4 @@ QVariant TMemoTextControl::inputMethodQuery(Qt::InputMethodQuery query) const {
         default:
             return QAbstractScrollArea::inputMethodQuery(query);
     }
-}
-
-void TMemoTextControl::NotifyAccessibility(bool textChanged) {
-    if (!QAccessible::isActive()) return;
-    QAccessibleEvent changed(this, textChanged ? QAccessible::VisibleDataChanged : QAccessible::TextSelectionChanged);
-    QAccessible::updateAccessibility(&changed);
 }

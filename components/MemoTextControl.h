@@ -8,6 +8,10 @@
 // and a third click for its line, a drag or Shift+click after them extending by words or lines), copy,
 // select all, the X11 selection, the context menu, the blinking caret, input-method queries and
 // accessibility. It edits no text by itself: typing and paste are the memo's.
+//
+// Its parts: the caret's moves by keys (MemoCursor.h), selecting with the mouse (MemoMouseSelection.h),
+// painting the rows (MemoPainter.h), the clipboard's data (MemoClipboard.h) and accessibility
+// (MemoAccessible.h); this class holds the view's geometry, caret and scrolling, and hands events to them.
 #pragma once
 
 #include <QAbstractScrollArea>
@@ -16,6 +20,7 @@
 #include <algorithm>
 
 #include "components/MemoHexEditor.h"
+#include "components/MemoMouseSelection.h"
 #include "components/MemoTextModel.h"
 
 class QMenu;
@@ -55,6 +60,9 @@ public:
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
 
+    // Offers the selection as the X11 selection, where the window system has one.
+    void OfferSelectionForMiddleClick();
+
 public slots:
     void copy();
     void selectAll();
@@ -82,8 +90,6 @@ protected:
     // Undo, Redo, Cut, Copy, Paste, Delete and Select All, with the base's captions and object names;
     // only copy, paste and select all do anything here.
     QMenu* CreateStandardContextMenu();
-    // Offers the selection as the X11 selection, where the window system has one.
-    void OfferSelectionForMiddleClick();
 
     virtual bool canInsertFromMimeData(const QMimeData* source) const;
     virtual void insertFromMimeData(const QMimeData* source);
@@ -113,45 +119,17 @@ private:
     static constexpr int kMarginPx = 4;
     int VisibleLines() const;
     int FirstVisibleLine() const;
-    // A position range [start, end) of the text; empty when start == end.
-    struct Range {
-        qint64 start = 0;
-        qint64 end = 0;
-        bool IsEmpty() const { return start == end; }
-    };
-    // The word a double click at the position selects: the run of characters between spaces under it,
-    // or, on a space, the run before it. Empty on an empty line and after the last space of a line.
-    Range WordAt(qint64 position) const;
-    // The line at the position with its line break, as a third click selects it.
-    Range LineWithBreakAt(qint64 position) const;
-    // A drag or Shift+click after a double or triple click: the selection grows by whole words or lines
-    // from the one first selected.
-    void ExtendByWords(qint64 position, qreal xPx);
-    void ExtendByLines(qint64 position);
-    // The mouse at a viewport point while selecting: extends the selection as the press started it.
-    void SelectTo(QPoint viewportPoint);
     void UpdateScrollRanges();
     void EnsureCaretVisible();
     void RestartBlink();
+    // The caret's move for a key of the standard moves, the view scrolled first by the page a page key moves.
     void MoveCaretByKey(QKeyEvent* e);
-    void NotifyAccessibility(bool textChanged);
 
     const memo::TextModel* m_text = nullptr;
     memo::Selection* m_selection = nullptr;
     int m_wantedColumn = -1;  // the column Up and Down keep to across shorter lines
     bool m_readOnly = false;
-    bool m_selectingByMouse = false;
-    // What a double click and a third click selected, which later drags extend by words or by lines; empty
-    // once a plain press places the caret.
-    Range m_wordOnDoubleClick;
-    Range m_lineOnTripleClick;
-    // Runs for the double-click interval after a double click: a press within it, near the same point,
-    // is the third click.
-    QBasicTimer m_tripleClick;
-    QPoint m_tripleClickPoint;
+    TMemoMouseSelection m_mouse;
     bool m_caretShown = false;
     QBasicTimer m_blink;
-    // While a drag holds the pointer above or below the rows, the view goes on scrolling towards it.
-    QBasicTimer m_dragScroll;
-    QPoint m_dragPoint;
 };

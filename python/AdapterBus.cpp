@@ -41,7 +41,7 @@ const core::FastTiming kFastEepromTiming(core::FastTiming::kEepromWriteCycle);
 
 [[noreturn]] void ThrowNoAdapter(std::string why) {
     FailureInfo info;
-    info.kind = FailureKind::NoAdapter;
+    info.own = ModuleFailure::NoAdapter;
     info.bridgeText = std::move(why);
     throw BusFailure(info);
 }
@@ -220,7 +220,7 @@ void AdapterBus::setFastTiming(bool fast) {
 void AdapterBus::requireOpen() const {
     if (m_open) return;
     FailureInfo info;
-    info.kind = FailureKind::NotOpen;
+    info.kind = core::FailureKind::NotOpen;
     throw BusFailure(info);
 }
 
@@ -321,7 +321,7 @@ void AdapterBus::eepromVerify(std::uint8_t slave7, int typeIndex, std::uint32_t 
     if (!read.completed()) throw BusFailure(EepromFailure(read, log, slave7, typeIndex, start + done.done()));
     if (result.differingBytes == 0) return;
     FailureInfo info;
-    info.kind = FailureKind::VerifyMismatch;
+    info.own = ModuleFailure::VerifyMismatch;
     info.slave = EepromSlaveAt(slave7, typeIndex, result.firstAddress);
     info.address = result.firstAddress;
     info.bridgeText = std::to_string(result.differingBytes) + " of " + std::to_string(expected.size()) +

@@ -7,7 +7,17 @@
 
 namespace merivax_python {
 
+using core::FailureKind;
+
 int ErrnoOf(const FailureInfo& info) {
+    if (info.own) {
+        switch (*info.own) {
+        case ModuleFailure::NoAdapter: return ENOENT;
+        case ModuleFailure::VerifyMismatch: return EIO;
+        case ModuleFailure::BadBlockLength: return EPROTO;
+        }
+        return EIO;
+    }
     switch (info.kind) {
     case FailureKind::Cancelled: return ECANCELED;
     case FailureKind::NotOpen: return EBADF;
@@ -24,15 +34,20 @@ int ErrnoOf(const FailureInfo& info) {
     case FailureKind::WriteIncomplete:
     case FailureKind::TransferFailed: return EIO;
     case FailureKind::TimedOut: return ETIMEDOUT;
-    case FailureKind::NoAdapter: return ENOENT;
-    case FailureKind::VerifyMismatch: return EIO;
-    case FailureKind::BadBlockLength: return EPROTO;
+    case FailureKind::None: break;  // not a failure; never raised
     }
     return EIO;
 }
 
-const char* KindName(FailureKind kind) {
-    switch (kind) {
+const char* KindName(const FailureInfo& info) {
+    if (info.own) {
+        switch (*info.own) {
+        case ModuleFailure::NoAdapter: return "no_adapter";
+        case ModuleFailure::VerifyMismatch: return "verify_mismatch";
+        case ModuleFailure::BadBlockLength: return "bad_block_length";
+        }
+    }
+    switch (info.kind) {
     case FailureKind::Cancelled: return "cancelled";
     case FailureKind::NotOpen: return "not_open";
     case FailureKind::Unplugged: return "unplugged";
@@ -45,9 +60,7 @@ const char* KindName(FailureKind kind) {
     case FailureKind::WriteIncomplete: return "write_incomplete";
     case FailureKind::TransferFailed: return "transfer_failed";
     case FailureKind::TimedOut: return "timed_out";
-    case FailureKind::NoAdapter: return "no_adapter";
-    case FailureKind::VerifyMismatch: return "verify_mismatch";
-    case FailureKind::BadBlockLength: return "bad_block_length";
+    case FailureKind::None: break;
     }
     return "transfer_failed";
 }
@@ -60,8 +73,15 @@ std::string Hex(std::uint32_t value, int digits) {
     return text;
 }
 
-const char* WhatHappened(FailureKind kind) {
-    switch (kind) {
+const char* WhatHappened(const FailureInfo& info) {
+    if (info.own) {
+        switch (*info.own) {
+        case ModuleFailure::NoAdapter: return "no such adapter";
+        case ModuleFailure::VerifyMismatch: return "verify failed";
+        case ModuleFailure::BadBlockLength: return "sent a block count beyond 32";
+        }
+    }
+    switch (info.kind) {
     case FailureKind::Cancelled: return "cancelled";
     case FailureKind::NotOpen: return "the bus is not open";
     case FailureKind::Unplugged: return "the adapter was unplugged";
@@ -74,9 +94,7 @@ const char* WhatHappened(FailureKind kind) {
     case FailureKind::WriteIncomplete: return "write incomplete";
     case FailureKind::TransferFailed: return "transfer failed";
     case FailureKind::TimedOut: return "timed out";
-    case FailureKind::NoAdapter: return "no such adapter";
-    case FailureKind::VerifyMismatch: return "verify failed";
-    case FailureKind::BadBlockLength: return "sent a block count beyond 32";
+    case FailureKind::None: break;
     }
     return "failed";
 }
@@ -86,7 +104,7 @@ const char* WhatHappened(FailureKind kind) {
 std::string DescribeFailure(const FailureInfo& info) {
     std::string line;
     if (info.slave) line = "slave " + Hex(*info.slave, 2) + " ";
-    line += WhatHappened(info.kind);
+    line += WhatHappened(info);
     if (info.address) line += " at " + Hex(*info.address, *info.address > 0xFFu ? 4 : 2);
     if (!info.bridgeText.empty()) line += " (" + info.bridgeText + ")";
     return line;

@@ -1,5 +1,5 @@
-// What went wrong on the bus, as data: the kind of failure (the core's kinds, and the few of the module's
-// own), the bridge's status bytes, the slave and the address it was at. The module raises it as an
+// What went wrong on the bus, as data: the kind of failure (the core's kind, or one of the few of the
+// module's own), the bridge's status bytes, the slave and the address it was at. The module raises it as an
 // OSError whose errno is the one Linux's i2c-dev (and so smbus2) gives for the same failure.
 #pragma once
 
@@ -8,30 +8,20 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/Failure.h"
+
 namespace merivax_python {
 
-enum class FailureKind {
-    // The core's (core/Failure.h).
-    Cancelled,
-    NotOpen,
-    Unplugged,
-    LibraryRefused,
-    BadArgument,
-    NotAcknowledged,
-    BusNotFree,
-    ArbitrationLost,
-    ReadIncomplete,
-    WriteIncomplete,
-    TransferFailed,
-    TimedOut,
-    // The module's.
-    NoAdapter,        // the adapter asked for is not there
-    VerifyMismatch,   // an EEPROM read back differs from what was written
-    BadBlockLength,   // an SMBus block's count byte is beyond 32
+// The module's own failures, beside the core's kinds (core/Failure.h), which it takes as they are.
+enum class ModuleFailure {
+    NoAdapter,       // the adapter asked for is not there
+    VerifyMismatch,  // an EEPROM read back differs from what was written
+    BadBlockLength,  // an SMBus block's count byte is beyond 32
 };
 
 struct FailureInfo {
-    FailureKind kind = FailureKind::TransferFailed;
+    core::FailureKind kind = core::FailureKind::TransferFailed;
+    std::optional<ModuleFailure> own;           // when set, the failure is the module's and `kind` is not read
     std::optional<std::uint8_t> libraryStatus;  // the HidSmbus_* status that failed, when one did
     std::optional<std::uint8_t> status0;        // the transfer status the bridge last reported
     std::optional<std::uint8_t> status1;
@@ -47,7 +37,7 @@ struct FailureInfo {
 // gives ETIMEDOUT for an answer that did not come, EACCES for an adapter that may not be opened, else EIO.
 int ErrnoOf(const FailureInfo& info);
 // The kind's name as Python sees it ("not_acknowledged", "timed_out", ...).
-const char* KindName(FailureKind kind);
+const char* KindName(const FailureInfo& info);
 // One line for the exception: what failed, where, and the bridge's words.
 std::string DescribeFailure(const FailureInfo& info);
 

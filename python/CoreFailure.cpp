@@ -3,39 +3,16 @@
 #include "adapter/StatusText.h"
 
 namespace merivax_python {
-namespace {
-
-FailureKind KindOf(core::FailureKind kind) {
-    switch (kind) {
-    case core::FailureKind::None: return FailureKind::TransferFailed;  // not a failure; never asked
-    case core::FailureKind::Cancelled: return FailureKind::Cancelled;
-    case core::FailureKind::NotOpen: return FailureKind::NotOpen;
-    case core::FailureKind::Unplugged: return FailureKind::Unplugged;
-    case core::FailureKind::LibraryRefused: return FailureKind::LibraryRefused;
-    case core::FailureKind::BadArgument: return FailureKind::BadArgument;
-    case core::FailureKind::NotAcknowledged: return FailureKind::NotAcknowledged;
-    case core::FailureKind::BusNotFree: return FailureKind::BusNotFree;
-    case core::FailureKind::ArbitrationLost: return FailureKind::ArbitrationLost;
-    case core::FailureKind::ReadIncomplete: return FailureKind::ReadIncomplete;
-    case core::FailureKind::WriteIncomplete: return FailureKind::WriteIncomplete;
-    case core::FailureKind::TransferFailed: return FailureKind::TransferFailed;
-    case core::FailureKind::TimedOut: return FailureKind::TimedOut;
-    }
-    return FailureKind::TransferFailed;
-}
-
-}  // namespace
-
 FailureInfo FailureOf(const core::Result& result, const FirstErrorLine& log, std::uint8_t slave7,
                       std::optional<std::uint32_t> where) {
     const core::Failure& failure = result.failure;
     FailureInfo info;
-    info.kind = KindOf(failure.kind);
+    info.kind = failure.kind;
     // A read with the original timing goes on after the bridge said no (it asks for the data all the
     // same), and ends on the library's time-out for data that never comes; what the bus said is the cause.
     if (failure.transfer && (failure.kind == core::FailureKind::LibraryRefused || failure.kind == core::FailureKind::TimedOut)) {
         const core::FailureKind onTheBus = core::KindOfTransferStatus(failure.transfer->status0, failure.transfer->status1);
-        if (core::OnTheBus(onTheBus) && onTheBus != core::FailureKind::TransferFailed) info.kind = KindOf(onTheBus);
+        if (core::OnTheBus(onTheBus) && onTheBus != core::FailureKind::TransferFailed) info.kind = onTheBus;
     }
     if (failure.libraryStatus != HID_SMBUS_SUCCESS) info.libraryStatus = failure.libraryStatus;
     if (failure.transfer) {
@@ -50,7 +27,7 @@ FailureInfo FailureOf(const core::Result& result, const FirstErrorLine& log, std
 
 FailureInfo FailureOfLibraryStatus(HID_SMBUS_STATUS status, const std::string& what) {
     FailureInfo info;
-    info.kind = KindOf(core::KindOfLibraryStatus(status));
+    info.kind = core::KindOfLibraryStatus(status);
     info.libraryStatus = status;
     info.bridgeText = what + ": " + StatusText(status);
     return info;

@@ -29,7 +29,7 @@ py::object OrNone(const std::optional<T>& value) {
 py::object MakeError(PyObject* cls, const BusFailure& failure) {
     const FailureInfo& info = failure.info();
     py::object error = py::reinterpret_borrow<py::object>(cls)(ErrnoOf(info), failure.what());
-    error.attr("kind") = KindName(info.kind);
+    error.attr("kind") = KindName(info);
     error.attr("library_status") = OrNone(info.libraryStatus);
     error.attr("status0") = OrNone(info.status0);
     error.attr("status1") = OrNone(info.status1);

@@ -93,7 +93,7 @@ py::list BlockOf(const Bytes& bytes, std::uint8_t slave, std::uint8_t reg) {
     const std::size_t count = bytes[0];
     if (count > kSmbusBlockMax) {
         FailureInfo info;
-        info.kind = FailureKind::BadBlockLength;
+        info.own = ModuleFailure::BadBlockLength;
         info.slave = slave;
         info.address = reg;
         info.bridgeText = "count byte " + std::to_string(count);

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli/DataFiles.h"
+#include "cli/HexNumber.h"
 #include "cli/XferMessages.h"
 #include "adapter/BridgeLimits.h"
 #include "adapter/HidSmbus.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr std::uint32_t kMaxReadCount = adapter::limits::kMaxReadRequestBytes;
 constexpr std::size_t kMaxReadParamBytes = adapter::limits::kMaxTargetAddressBytes;
 constexpr std::size_t kMaxWriteParamBytes = adapter::limits::kMaxWriteRequestBytes - 1u;  // one data byte stays
-
-std::string hexText(std::uint32_t value, int digits = 2) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
 
 std::string partText(int type) {
     return std::string(eeprom::TypeName(type)) + " (" + std::to_string(eepromBytes(type)) + " bytes)";
@@ -190,9 +185,9 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
     // Bits 1-3 of the 8-bit slave address (0-2 of the 7-bit one) that the part takes for memory address bits.
     const std::uint8_t blockBits = eeprom::BlockMask(*eeprom::PartAt(job.eepromType));
     if (job.slave & blockBits) {
-        error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hexText(blockBits >> 1) +
+        error = "--addr: a " + std::string(eeprom::TypeName(job.eepromType)) + " takes address bits " + hex(blockBits >> 1) +
                 " for its memory blocks; give an address with them clear, such as " +
-                hexText((job.slave & static_cast<std::uint8_t>(~blockBits)) >> 1);
+                hex((job.slave & static_cast<std::uint8_t>(~blockBits)) >> 1);
         return false;
     }
 
@@ -217,7 +212,7 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
         job.start = *fileStart;
     }
     if (job.start >= size) {
-        error = (fileStart ? job.inputPath + ": its data start at " : std::string("--start: ")) + hexText(job.start, 4) +
+        error = (fileStart ? job.inputPath + ": its data start at " : std::string("--start: ")) + hex(job.start, 4) +
                 ", past the end of the " + partText(job.eepromType);
         return false;
     }
@@ -236,7 +231,7 @@ bool checkEeprom(const Arguments& a, Job& job, std::string& error) {
     }
     if (std::uint64_t{job.start} + job.count > size) {
         error = (a.count.empty() && writes ? job.inputPath.empty() ? std::string("HEX") : job.inputPath : std::string("--count")) +
-                ": " + std::to_string(job.count) + " bytes from " + hexText(job.start, 4) + " run past the end of the " +
+                ": " + std::to_string(job.count) + " bytes from " + hex(job.start, 4) + " run past the end of the " +
                 partText(job.eepromType);
         return false;
     }

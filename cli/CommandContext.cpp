@@ -12,12 +12,6 @@ bool simulatedClock = false;
 
 }  // namespace
 
-std::string hex(std::uint32_t value, int digits) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%0*X", digits, value);
-    return text;
-}
-
 int fail(const Streams& streams, int code, const std::string& line) {
     std::fprintf(streams.err, "merivax-cli: %s\n", line.c_str());
     return code;

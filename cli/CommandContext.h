@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/CliLog.h"
+#include "cli/HexNumber.h"
 #include "cli/Job.h"
 #include "cli/Runner.h"
 #include "core/AdapterSession.h"
@@ -21,8 +22,6 @@ struct CommandContext {
     const core::CancelFlag& cancel;
 };
 
-// "0xA0", "0x0100".
-std::string hex(std::uint32_t value, int digits = 2);
 // Writes "merivax-cli: line" to the error stream; returns code.
 int fail(const Streams& streams, int code, const std::string& line);
 // A summary line on the error stream, unless --quiet.

@@ -1,18 +1,8 @@
 #include "cli/DifferingRanges.h"
 
-#include <cstdio>
+#include "cli/HexNumber.h"
 
 namespace cli {
-namespace {
-
-std::string address(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%04X", value);
-    return text;
-}
-
-}  // namespace
-
 std::vector<AddressRange> differingRanges(std::uint32_t startAddress, const std::uint8_t* expected, const std::uint8_t* read,
                                           std::uint32_t count) {
     std::vector<AddressRange> ranges;
@@ -29,8 +19,8 @@ std::string rangesText(const std::vector<AddressRange>& ranges, std::size_t show
     std::string text;
     for (std::size_t i = 0; i < ranges.size() && i < shown; ++i) {
         if (i) text += ", ";
-        text += address(ranges[i].first);
-        if (ranges[i].last != ranges[i].first) text += "-" + address(ranges[i].last);
+        text += hex(ranges[i].first, 4);
+        if (ranges[i].last != ranges[i].first) text += "-" + hex(ranges[i].last, 4);
     }
     if (ranges.size() > shown) text += ", and " + std::to_string(ranges.size() - shown) + " more";
     return text;

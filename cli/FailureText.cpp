@@ -3,15 +3,10 @@
 #include <cstdio>
 
 #include "adapter/SlaveAddressText.h"
+#include "cli/HexNumber.h"
 
 namespace cli {
 namespace {
-
-std::string hexByte(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02X", value & 0xFFu);
-    return text;
-}
 
 }  // namespace
 
@@ -30,7 +25,7 @@ std::string libraryStatusWords(HID_SMBUS_STATUS status) {
     case HID_SMBUS_DEVICE_IO_FAILED: return "the adapter stopped answering (unplugged?)";
     case HID_SMBUS_DEVICE_ACCESS_ERROR: return "the adapter cannot be opened: no permission, or in use (see the udev rule)";
     case HID_SMBUS_DEVICE_NOT_SUPPORTED: return "the device is not a supported adapter";
-    default: return "bridge library status " + hexByte(status);
+    default: return "bridge library status " + hex(status);
     }
 }
 
@@ -56,7 +51,7 @@ std::string failureReason(const core::Failure& failure, std::optional<std::uint8
     }
     std::string line = "the bridge reported a transfer state it does not define, for " + slave;
     if (failure.transfer)
-        line += " (status " + hexByte(failure.transfer->status0) + ", detail " + hexByte(failure.transfer->status1) + ")";
+        line += " (status " + hex(failure.transfer->status0) + ", detail " + hex(failure.transfer->status1) + ")";
     return line;
 }
 

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "cli/HexNumber.h"
 #include "platform/FileSave.h"
 
 namespace cli {
@@ -58,12 +59,6 @@ private:
         if (const auto at = message.find(from); at != std::string::npos) message.replace(at, from.size(), to);
     }
 };
-
-std::string hexAddress(unsigned long address) {
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%04lX", address);
-    return text;
-}
 
 // srecord reads and writes files by name only. It is given the name of an open descriptor: a memory file
 // holding the text to read, or a pipe whose other end a thread of ours drains. Neither touches the disk, so
@@ -163,8 +158,8 @@ std::optional<AddressedBytes> parseIntelHex(const std::vector<std::uint8_t>& tex
                 block.bytes.push_back(*gapFill);
                 continue;
             }
-            error = name + ": no data at " + hexAddress(address) + " (the data must be one block, from " +
-                    hexAddress(lower) + " to " + hexAddress(upper - 1) + "; --fill XX writes the gaps as XX)";
+            error = name + ": no data at " + hex(static_cast<std::uint32_t>(address), 4) + " (the data must be one block, from " +
+                    hex(static_cast<std::uint32_t>(lower), 4) + " to " + hex(static_cast<std::uint32_t>(upper - 1), 4) + "; --fill XX writes the gaps as XX)";
             return std::nullopt;
         }
         block.bytes.push_back(static_cast<std::uint8_t>(memory.get(address)));

@@ -5,18 +5,9 @@
 #include <cstdio>
 
 #include "adapter/SlaveAddressText.h"
+#include "cli/HexNumber.h"
 
 namespace cli {
-namespace {
-
-std::string hexText(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%02X", value);
-    return text;
-}
-
-}  // namespace
-
 bool hasHexPrefix(const std::string& text) { return text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'); }
 
 std::optional<std::vector<std::uint8_t>> parseHexBytes(const std::vector<std::string>& texts, const std::string& what,
@@ -107,7 +98,7 @@ std::optional<std::uint32_t> parseHexNumber(const std::string& text, std::uint32
         value = std::min<unsigned long long>(value * 16 + digit, 1ull << 40);
     }
     if (value > max) {
-        error = what + ": " + (value > 0xFFFFFFFFu ? text : hexText(static_cast<std::uint32_t>(value))) + " is above " + hexText(max);
+        error = what + ": " + (value > 0xFFFFFFFFu ? text : hex(static_cast<std::uint32_t>(value))) + " is above " + hex(max);
         return std::nullopt;
     }
     return static_cast<std::uint32_t>(value);

@@ -16,7 +16,7 @@ struct Parsed {
 };
 
 // Global items (report ID, size, count, logical range) carry over from one main item to the next; the
-// logical range is signed, as the HID specification reads it.
+// logical range is a signed number, as HID report descriptors encode it.
 struct ParseResult {
     std::map<int, Parsed> reports;
     std::vector<std::pair<int, int>> logicalRanges;  // at every main item
